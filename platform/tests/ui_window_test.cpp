@@ -3,6 +3,7 @@
 #include "ui_support.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QTest>
 
 #include <string>
@@ -172,6 +173,56 @@ TEST_F(Windows, LayeredAlphaNeedsLayeredStyle)
     EXPECT_TRUE(SetLayeredWindowAttributes(layered, 0, 128, LWA_ALPHA));
     EXPECT_NEAR(widget_of(layered)->windowOpacity(), 128 / 255.0, 0.01);
     DestroyWindow(layered);
+}
+
+LRESULT CALLBACK self_destroying_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_LBUTTONDOWN)
+        DestroyWindow(hwnd);
+    return CallWindowProcA(button_own, hwnd, msg, wparam, lparam);
+}
+
+/* The widget outlives its own event handler and goes at the next message call. */
+TEST_F(Windows, ControlDestroyedByItsOwnClickIsDeletedAfterwards)
+{
+    HWND b = child("button", 0, 3, "bye");
+    button_own = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(b, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(self_destroying_proc)));
+    QPointer<QWidget> widget = widget_of(b);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    EXPECT_FALSE(IsWindow(b));
+    pump_for(10);
+    EXPECT_TRUE(widget.isNull());
+    EXPECT_TRUE(IsWindow(top));
+}
+
+int paints = 0;
+
+LRESULT CALLBACK invalidating_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_PAINT) { /* as the monitor's panel does */
+        paints++;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+/* Invalidating inside WM_PAINT is covered by that paint: no endless repaint. */
+TEST_F(Windows, InvalidateWhilePaintingDoesNotRepaintForever)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = invalidating_proc;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+    wc.lpszClassName = "invalidating";
+    RegisterClassExA(&wc);
+    HWND w = CreateWindowExA(0, "invalidating", "", WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+    pump_for(300);
+    EXPECT_GE(paints, 1);
+    EXPECT_LE(paints, 3);
+    QImage img = grab(w);
+    EXPECT_EQ(img.pixel(40, 30) & 0xFFFFFF, 0xFFFFFFu); /* erased with the class brush */
+    DestroyWindow(w);
 }
 
 } // namespace

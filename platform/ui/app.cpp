@@ -20,8 +20,10 @@ std::atomic<DWORD> gui_tid{0};
 
 void pump()
 {
-    if (ui::on_gui_thread())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!ui::on_gui_thread())
+        return;
+    ui::bury_dead();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 BOOL work_area(LPRECT rect)

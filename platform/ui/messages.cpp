@@ -15,8 +15,6 @@ extern "C" BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max)
         if (PeekMessageA(msg, hwnd, min, max, PM_REMOVE))
             return msg->message != WM_QUIT;
         if (ui::on_gui_thread()) {
-            /* widgets of destroyed windows go here, outside their handlers */
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         } else {
             plat_wait_wake(INFINITE);

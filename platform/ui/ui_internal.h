@@ -108,6 +108,9 @@ BOOL get_window_rect(HWND hwnd, LPRECT rect);
 
 /* Calls the window's procedure (on its own thread). */
 LRESULT deliver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+/* Deletes the widgets of destroyed windows when no window procedure is
+ * running on this thread (from the message calls). */
+void bury_dead();
 /* Tells DefWindowProcA's caller whether Qt should go on handling the input
  * event that (hwnd, msg) came from: see input.cpp. */
 bool deliver_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -67,6 +67,18 @@ struct PendingInput {
 };
 thread_local PendingInput *pending_input = nullptr;
 
+/* Window procedures running on this thread. While one runs, a widget of a
+ * destroyed window may still be inside its own event handler up the stack
+ * (WM_CLOSE, a click), so widgets are deleted only once none runs. */
+thread_local int delivering = 0;
+
+/* Widgets of destroyed windows, waiting for bury_dead (GUI thread only). */
+std::vector<QPointer<QWidget>> &graveyard()
+{
+    static auto *g = new std::vector<QPointer<QWidget>>;
+    return *g;
+}
+
 } // namespace
 
 namespace ui {
@@ -111,7 +123,21 @@ LRESULT deliver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     std::shared_ptr<Window> w = find(hwnd);
     if (!w || w->proc == nullptr)
         return 0;
+    struct Depth {
+        Depth() { delivering++; }
+        ~Depth() { delivering--; }
+    } depth;
     return w->proc(hwnd, msg, wparam, lparam);
+}
+
+void bury_dead()
+{
+    if (delivering != 0)
+        return;
+    std::vector<QPointer<QWidget>> dead;
+    dead.swap(graveyard());
+    for (QPointer<QWidget> &w : dead)
+        delete w.data(); /* null when its parent went first */
 }
 
 bool deliver_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -247,8 +273,7 @@ extern "C" BOOL DestroyWindow(HWND hwnd)
     w->dialog_ended = true;
     if (w->widget) {
         w->widget->hide();
-        /* the widget may be inside its own event handler (WM_CLOSE) */
-        w->widget->deleteLater();
+        graveyard().push_back(w->widget);
     }
     return TRUE;
 }

@@ -217,21 +217,27 @@ TEST_F(Pack, TcpServerServesTwoPeersAndDropsTheOneThatCloses)
     uint16_t port = free_port(SOCK_STREAM);
     configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", std::to_string(port)}});
     ASSERT_GE(open_and_start(0), 0);
-    FILE *a = peer("tcp " + std::to_string(port) + " first sleep:0.3 close");
+    /* Each peer waits for a word from the server, so both connections are
+     * open at once however slowly the peers start: a closes first, then b
+     * sends again. */
+    FILE *a = peer("tcp " + std::to_string(port) + " first recv:2 close");
     ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, 0) == 1; }));
-    FILE *b = peer("tcp " + std::to_string(port) + " second sleep:1.0 more sleep:0.5 close");
+    FILE *b = peer("tcp " + std::to_string(port) + " second recv:2 more sleep:0.5 close");
     ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, 0) == 2; }));
-    ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, XS_NOT_CONNECTED) == 1; }));
-    std::vector<Event> ev = rec.snapshot();
     int sa = -1, sb = -1;
-    for (const Event &e : ev)
+    for (const Event &e : rec.snapshot())
         if (e.kind == 2 && e.length == 0)
             (sa < 0 ? sa : sb) = e.sock;
+    ASSERT_NE(sa, sb);
+    ASSERT_EQ(p->ops->send(p, sa, "go", 2), 2);
+    ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, XS_NOT_CONNECTED) == 1; }));
+    std::vector<Event> ev = rec.snapshot();
     EXPECT_EQ(bytes_of(ev, sa), "first");
     for (const Event &e : ev)
         if (e.kind == 2 && e.length == XS_NOT_CONNECTED) {
             EXPECT_EQ(e.sock, sa) << "only the closed connection is reported";
         }
+    ASSERT_EQ(p->ops->send(p, sb, "go", 2), 2);
     ASSERT_TRUE(rec.wait([&](auto &evs) { return bytes_of(evs, sb) == "secondmore"; }))
         << "the other connection keeps being served";
     ASSERT_TRUE(rec.wait([](auto &evs) { return count_status(evs, XS_NOT_CONNECTED) == 2; }));
