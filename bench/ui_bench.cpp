@@ -2,7 +2,7 @@
  * thread (the road of every log row of the monitor) against a blocking
  * queued invocation of plain Qt, from a worker to an object of the loop's
  * thread, measured in the same run. Prints round trips per second of each
- * and the ratio. A measurement, not a test. */
+ * (best of five turns) and the ratio. A measurement, not a test. */
 #include "win32.h"
 
 #include <QCoreApplication>
@@ -13,12 +13,13 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include <atomic>
+#include <algorithm>
 #include <thread>
 
 namespace {
 
 const int kRounds = 20000;
+const int kTurns = 5;
 
 double now_s()
 {
@@ -37,11 +38,14 @@ LRESULT CALLBACK add_one(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 /* Round trips per second of SendMessageA while this thread runs GetMessageA. */
 double send_message_rate()
 {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = add_one;
-    wc.lpszClassName = "bench";
-    RegisterClassExA(&wc);
+    static const ATOM registered = [] {
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = add_one;
+        wc.lpszClassName = "bench";
+        return RegisterClassExA(&wc);
+    }();
+    (void)registered; /* a failure shows as the window failing below */
     HWND hwnd = CreateWindowExA(0, "bench", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     if (hwnd == nullptr) {
         fprintf(stderr, "ui_bench: cannot create a window\n");
@@ -98,9 +102,14 @@ int main()
 {
     if (getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    /* the first window makes the Qt application; the baseline then uses it */
-    double send = send_message_rate();
-    double qt = qt_blocking_rate();
+    /* The first window makes the Qt application; the baseline then uses it.
+     * Cross-core wake-ups vary a lot from run to run, so the two are
+     * measured in turns and the best of each counts. */
+    double send = 0, qt = 0;
+    for (int turn = 0; turn < kTurns; turn++) {
+        send = std::max(send, send_message_rate());
+        qt = std::max(qt, qt_blocking_rate());
+    }
     printf("SendMessageA from a worker:         %10.0f round trips/s (%.1f us each)\n", send, 1e6 / send);
     printf("Qt blocking queued invocation:      %10.0f round trips/s (%.1f us each)\n", qt, 1e6 / qt);
     printf("ratio SendMessageA / Qt:            %10.2f\n", send / qt);
