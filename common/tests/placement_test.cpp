@@ -9,11 +9,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "placed";
-        RegisterClassExA(&wc);
+        register_class("placed", DefWindowProcA);
         top = CreateWindowExA(0, "placed", "", 0, 50, 60, 300, 200, nullptr, nullptr, nullptr, nullptr);
         inner = CreateWindowExA(0, "placed", "", WS_CHILD, 0, 0, 100, 51, top, nullptr, nullptr, nullptr);
         ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));

@@ -27,11 +27,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = echo_proc;
-        wc.lpszClassName = "echo";
-        RegisterClassExA(&wc);
+        register_class("echo", echo_proc);
         hwnd = CreateWindowExA(0, "echo", "echo", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
     }

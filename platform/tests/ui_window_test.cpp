@@ -44,11 +44,7 @@ protected:
         UiTest::SetUp();
         events.clear();
         pass_on = true;
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = parent_proc;
-        wc.lpszClassName = "panel";
-        RegisterClassExA(&wc);
+        register_class("panel", parent_proc);
         top = CreateWindowExA(0, "panel", "top", WS_CAPTION | WS_SYSMENU, 0, 0, 300, 200, nullptr, nullptr,
                               nullptr, nullptr);
         ASSERT_NE(top, nullptr);
@@ -210,12 +206,7 @@ LRESULT CALLBACK invalidating_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lp
 /* Invalidating inside WM_PAINT is covered by that paint: no endless repaint. */
 TEST_F(Windows, InvalidateWhilePaintingDoesNotRepaintForever)
 {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = invalidating_proc;
-    wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
-    wc.lpszClassName = "invalidating";
-    RegisterClassExA(&wc);
+    register_class("invalidating", invalidating_proc, CreateSolidBrush(RGB(255, 255, 255)));
     HWND w = CreateWindowExA(0, "invalidating", "", WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
     pump_for(300);
     EXPECT_GE(paints, 1);

@@ -10,18 +10,18 @@
 
 namespace {
 
-struct ControlSpec {
+struct ControlItem {
     std::string cls;
     long id = 0, x = 0, y = 0, w = 0, h = 0;
     DWORD style = 0;
     std::string text;
 };
 
-struct DialogSpec {
+struct DialogLayout {
     long x = 0, y = 0, w = 0, h = 0;
     DWORD style = 0;
     std::string caption;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlItem> controls;
 };
 
 /* Splits one line into words and quoted texts; false on an unclosed quote. */
@@ -59,7 +59,7 @@ bool number(const std::string &s, long *out)
     return !s.empty() && *end == '\0';
 }
 
-bool parse(const BYTE *data, DWORD size, DialogSpec *d)
+bool parse(const BYTE *data, DWORD size, DialogLayout *d)
 {
     std::string text(reinterpret_cast<const char *>(data), size);
     bool have_dialog = false;
@@ -82,7 +82,7 @@ bool parse(const BYTE *data, DWORD size, DialogSpec *d)
             d->caption = t[6];
             have_dialog = true;
         } else if (t[0] == "CONTROL" && t.size() == 9 && have_dialog) {
-            ControlSpec c;
+            ControlItem c;
             c.cls = t[1];
             if (!number(t[2], &c.id) || !number(t[3], &c.x) || !number(t[4], &c.y) || !number(t[5], &c.w) ||
                 !number(t[6], &c.h) || !number(t[7], &style))
@@ -128,20 +128,20 @@ extern "C" HWND CreateDialogParamA(HINSTANCE module, LPCSTR template_name, HWND 
     const BYTE *data = PlatformFindResource(module, RT_DIALOG, LOWORD(template_name), &size);
     if (data == nullptr)
         return nullptr;
-    DialogSpec spec;
-    if (!parse(data, size, &spec)) {
+    DialogLayout layout;
+    if (!parse(data, size, &layout)) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
     }
-    HWND dlg = CreateWindowExA(0, "#32770", spec.caption.c_str(), spec.style & ~static_cast<DWORD>(WS_VISIBLE),
-                               static_cast<int>(spec.x), static_cast<int>(spec.y), static_cast<int>(spec.w),
-                               static_cast<int>(spec.h), parent, nullptr, module, nullptr);
+    HWND dlg = CreateWindowExA(0, "#32770", layout.caption.c_str(), layout.style & ~static_cast<DWORD>(WS_VISIBLE),
+                               static_cast<int>(layout.x), static_cast<int>(layout.y), static_cast<int>(layout.w),
+                               static_cast<int>(layout.h), parent, nullptr, module, nullptr);
     std::shared_ptr<ui::Window> w = ui::find(dlg);
     if (!w)
         return nullptr;
     w->dlgproc = proc;
     HWND first = nullptr;
-    for (const ControlSpec &c : spec.controls) {
+    for (const ControlItem &c : layout.controls) {
         HWND h = CreateWindowExA(0, c.cls.c_str(), c.text.c_str(), c.style | WS_CHILD, static_cast<int>(c.x),
                                  static_cast<int>(c.y), static_cast<int>(c.w), static_cast<int>(c.h), dlg,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)), module, nullptr);
@@ -150,7 +150,7 @@ extern "C" HWND CreateDialogParamA(HINSTANCE module, LPCSTR template_name, HWND 
     }
     if (proc != nullptr)
         proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
-    if ((spec.style & WS_VISIBLE) && IsWindow(dlg))
+    if ((layout.style & WS_VISIBLE) && IsWindow(dlg))
         ShowWindow(dlg, SW_SHOW);
     return IsWindow(dlg) ? dlg : nullptr;
 }

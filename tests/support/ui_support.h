@@ -21,6 +21,18 @@ protected:
     void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
 };
 
+/* Registers a window class of the test (again in every test is harmless:
+ * the first registration stays). */
+inline void register_class(const char *name, WNDPROC proc, HBRUSH background = nullptr)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+}
+
 /* Handles this thread's messages for ms milliseconds. */
 inline void pump_for(DWORD ms)
 {

@@ -37,12 +37,7 @@ protected:
         auto make = reinterpret_cast<new_xled_fn>(GetProcAddress(lib, "new_xled"));
         free_ = reinterpret_cast<delete_xled_fn>(GetProcAddress(lib, "delete_xled"));
         ASSERT_NE(make, nullptr);
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = panel_proc;
-        wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
-        wc.lpszClassName = "lamp panel";
-        RegisterClassExA(&wc);
+        register_class("lamp panel", panel_proc, CreateSolidBrush(RGB(255, 255, 255)));
         panel = CreateWindowExA(0, "lamp panel", "", WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
         ASSERT_EQ(make(&lamp), 0);
         the_lamp = lamp;
