@@ -6,6 +6,7 @@
 #ifndef HOSTRIG_H
 #define HOSTRIG_H
 
+#include "utilbox.h"
 #include "win32.h"
 #include "xled.h"
 #include "xwidget.h"
@@ -23,6 +24,24 @@ typedef struct AppCallbacks {
     AppCallback on_ready;        /* (app argument, table, instance, main window, dialog id) */
 } AppCallbacks;
 
+/* utilbox's slots of the table in table order: S(name) for an export of
+ * utilbox, typed by its export list; N(name) for a name utilbox does not
+ * export, which the host still looks up. */
+#define HOST_UTILBOX_SLOTS(S, N)                                                                               \
+    S(get_trimstr) S(replace_str) S(get_lastindex) S(get_firstindex) S(str_to_uppercase) S(str_to_lowercase)  \
+    S(truncate_str) S(get_ini_value) S(get_filename) S(get_fileext) S(get_filename_only) S(get_semaphore)      \
+    S(set_semaphore) S(signal_post) S(signal_peek) S(get_thread_id) S(get_thread_status) S(thread_detach)      \
+    S(thread_create) S(set_thread_priority) S(get_thread_priority) S(thread_destroy) S(thread_terminate)       \
+    S(thread_exit) S(set_event) S(wait_event) S(create_event) S(destroy_event) S(lock_init) S(lock_final)      \
+    S(lock) S(unlock) S(system_time) S(microsleep) S(msleep) S(timer_start) S(timer_stop) S(timer_elapsed)    \
+    S(get_curr_time) S(log_printf) S(display_buffer) S(fprint_buffer) S(dump_buffer) S(hex_to_digit)          \
+    S(ascii_to_hex) S(ascii_to_unicode) S(unicode_to_ascii) S(version) S(get_os_version) S(get_prefix)        \
+    S(reg_open) S(reg_close) S(reg_write) S(reg_read) S(reg_delete) N(get_version) S(get_file_size)           \
+    S(on_sys_center) S(on_wnd_center) S(on_center) S(on_full_screen) S(get_hostip) N(request_result)
+
+#define HOST_TYPED_SLOT(name) name##_fn name;
+#define HOST_UNTYPED_SLOT(name) FARPROC name;
+
 /* Filled by the host: every slot holds the export of its name, or null when
  * the library or the name is missing (picturekit and moviekit are outside
  * components; utilbox exports neither get_version nor request_result). */
@@ -34,26 +53,23 @@ typedef struct HostFunctionTable {
     new_xled_fn new_xled;
     delete_xled_fn delete_xled;
     FARPROC new_xvideopack, delete_xvideopack;
-    FARPROC get_trimstr, replace_str, get_lastindex, get_firstindex, str_to_uppercase, str_to_lowercase,
-        truncate_str, get_ini_value, get_filename, get_fileext, get_filename_only, get_semaphore, set_semaphore,
-        signal_post, signal_peek, get_thread_id, get_thread_status, thread_detach, thread_create,
-        set_thread_priority, get_thread_priority, thread_destroy, thread_terminate, thread_exit, set_event,
-        wait_event, create_event, destroy_event, lock_init, lock_final, lock, unlock, system_time, microsleep,
-        msleep, timer_start, timer_stop, timer_elapsed, get_curr_time, log_printf, display_buffer, fprint_buffer,
-        dump_buffer, hex_to_digit, ascii_to_hex, ascii_to_unicode, unicode_to_ascii, version, get_os_version,
-        get_prefix, reg_open, reg_close, reg_write, reg_read, reg_delete, get_version, get_file_size,
-        on_sys_center, on_wnd_center, on_center, on_full_screen, get_hostip, request_result;
+    HOST_UTILBOX_SLOTS(HOST_TYPED_SLOT, HOST_UNTYPED_SLOT)
 } HostFunctionTable;
 
 /* Quit code the host posts when its window closes. */
 #define HOSTRIG_QUIT_CODE 18
 
-/* Returns 0 when the main window's loop has ended; in dialog mode (dialog id
- * not 0) the result of DialogBoxParamA. -1, with what is missing on
- * standard error, when utilbox, panelkit or lampkit cannot be loaded. */
-typedef int (*hostrig_fn)(HINSTANCE instance, void *app_arg, int dialog_id, const AppCallbacks *callbacks);
-/* Loads the five libraries and fills the table; 0, or -1 (and standard
- * error says why) when utilbox, panelkit or lampkit is missing. */
-typedef int (*OnInitFx_fn)(HostFunctionTable *table);
+#define HOSTRIG_EXPORTS(FN)                                                                                    \
+    /* Returns 0 when the main window's loop has ended; in dialog mode (dialog  \
+     * id not 0) the result of DialogBoxParamA. -1, with what is missing on    \
+     * standard error, when utilbox, panelkit or lampkit cannot be loaded. */  \
+    FN(int, hostrig, (HINSTANCE instance, void *app_arg, int dialog_id, const AppCallbacks *callbacks))         \
+    /* Loads the five libraries and fills the table; 0, or -1 (and standard    \
+     * error says why) when utilbox, panelkit or lampkit is missing. */        \
+    FN(int, OnInitFx, (HostFunctionTable * table))
+
+extern "C" {
+HOSTRIG_EXPORTS(X_DECLARE_FN)
+}
 
 #endif

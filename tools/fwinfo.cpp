@@ -1,41 +1,39 @@
 /* fwinfo: prints the framework's version text and the OS text, both taken
  * from utilbox loaded by name from the program's own directory. */
-#include "win32.h"
+#include "utilbox.h"
+#include "xbind.h"
 
 #include <stdio.h>
-#include <string.h>
 
-typedef int (*text_fn)(char *out);
+namespace {
+
+struct Texts {
+    version_fn version;
+    get_os_version_fn get_os_version;
+};
+
+} // namespace
 
 int main()
 {
-    char dir[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, dir, sizeof dir);
-    if (n == 0 || n >= sizeof dir) {
+    char dir[MAX_PATH + 1];
+    if (x_program_folder(dir, sizeof dir) < 0) {
         fprintf(stderr, "fwinfo: cannot tell the program's directory\n");
         return 1;
     }
-    char *slash = strrchr(dir, '/');
-    if (slash != nullptr)
-        *slash = '\0';
     char path[MAX_PATH + 16];
     snprintf(path, sizeof path, "%s\\utilbox.dll", dir);
-    HMODULE lib = LoadLibraryA(path);
-    if (lib == nullptr) {
-        fprintf(stderr, "fwinfo: %s is missing\n", path);
-        return 1;
-    }
-    text_fn version = reinterpret_cast<text_fn>(GetProcAddress(lib, "version"));
-    text_fn os_version = reinterpret_cast<text_fn>(GetProcAddress(lib, "get_os_version"));
-    if (version == nullptr || os_version == nullptr) {
-        fprintf(stderr, "fwinfo: utilbox lacks %s\n", version == nullptr ? "version" : "get_os_version");
-        FreeLibrary(lib);
+    Texts t;
+    const x_slot slots[] = {X_SLOT(&t, version), X_SLOT(&t, get_os_version)};
+    HMODULE lib;
+    if (x_bind_library(&lib, path, slots, X_COUNT(slots), X_BIND_ALL) != 0) {
+        fprintf(stderr, "fwinfo: %s is missing, or lacks version or get_os_version\n", path);
         return 1;
     }
     char ver[16] = "", os[256] = "";
-    version(ver);
-    os_version(os);
+    t.version(ver);
+    t.get_os_version(os);
     printf("framework %s\n%s\n", ver, os);
-    FreeLibrary(lib);
+    x_unbind_library(&lib, slots, X_COUNT(slots));
     return 0;
 }

@@ -1,6 +1,7 @@
 /* OS version text, the program's directory, registry helpers and host
  * address resolution. */
 #include "utilbox.h"
+#include "xbind.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -50,16 +51,7 @@ extern "C" int get_os_version(char *out)
  * (a backslash, or the slash of this platform's paths). */
 extern "C" int get_prefix(char *out)
 {
-    DWORD n = GetModuleFileNameA(nullptr, out, MAX_PATH);
-    if (n == 0) {
-        out[0] = '\0';
-        return 0;
-    }
-    for (int i = static_cast<int>(strlen(out)) - 1; i >= 0; i--)
-        if (out[i] == '\\' || out[i] == '/') {
-            out[i] = '\0';
-            break;
-        }
+    x_program_folder(out, MAX_PATH);
     return 0;
 }
 

@@ -2,23 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <string>
-
 namespace {
 
 /* Every listed export resolves by name through the loader, as the other
  * libraries and the host bind them. */
 TEST(Binding, EveryExportResolvesByName)
 {
-    std::ifstream list(std::string(UTILBOX_EXPORTS_FILE));
-    ASSERT_TRUE(list.good());
+#define NAME_OF(result, name, params) #name,
+    const char *const names[] = {UTILBOX_EXPORTS(NAME_OF)};
     HMODULE h = LoadLibraryA("./utilbox.dll");
     ASSERT_NE(h, nullptr);
-    std::string name;
     int n = 0;
-    while (std::getline(list, name)) {
-        EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
+    for (const char *name : names) {
+        EXPECT_NE(GetProcAddress(h, name), nullptr) << name;
         n++;
     }
     EXPECT_EQ(n, 61);

@@ -5,11 +5,7 @@
 #ifndef XDLIST_H
 #define XDLIST_H
 
-#include "conduit_api.h"
-
-#define XDLIST_EMPTY (-4010)   /* the list has no node */
-#define XDLIST_NO_NEXT (-4002) /* no neighbour in the asked direction */
-#define XDLIST_NO_DROP (-4003) /* drop found no matching node */
+#include "conduit.h"
 
 struct xdlist_node {
     int length;  /* bytes of block; 0 without a block */
@@ -70,12 +66,5 @@ struct xdlistpack {
     xdlistpack_ops *ops;
     xdlist *list;
 };
-
-extern "C" {
-CONDUIT_API int new_xdlist(xdlist **out);
-CONDUIT_API int delete_xdlist(xdlist **p);
-CONDUIT_API int new_xdlistpack(xdlistpack **out);
-CONDUIT_API int delete_xdlistpack(xdlistpack **p);
-}
 
 #endif

@@ -5,11 +5,7 @@
 #ifndef XLIST_H
 #define XLIST_H
 
-#include "conduit_api.h"
-
-#define XLIST_NO_BLOCK (-4010) /* the key's node has no block */
-#define XLIST_NO_FREE (-4011)  /* no node with a cleared block */
-#define XLIST_PASSED (-4003)   /* iteration has passed the last bucket */
+#include "conduit.h"
 
 struct xlist_node {
     int key;     /* -1 in a node never given a key */
@@ -88,12 +84,5 @@ struct xlistpack {
     int iter_bucket;
     int bucket_count;
 };
-
-extern "C" {
-CONDUIT_API int new_xlist(xlist **out);
-CONDUIT_API int delete_xlist(xlist **p);
-CONDUIT_API int new_xlistpack(xlistpack **out);
-CONDUIT_API int delete_xlistpack(xlistpack **p);
-}
 
 #endif

@@ -5,7 +5,7 @@
 #ifndef XQUEUE_H
 #define XQUEUE_H
 
-#include "conduit_api.h"
+#include "conduit.h"
 
 #include "win32.h"
 
@@ -82,12 +82,5 @@ struct xqueuepack {
     int count;
     xqueuepack_ops *ops;
 };
-
-extern "C" {
-CONDUIT_API int new_xqueue(xqueue **out);
-CONDUIT_API int delete_xqueue(xqueue **p);
-CONDUIT_API int new_xqueuepack(xqueuepack **out);
-CONDUIT_API int delete_xqueuepack(xqueuepack **p);
-}
 
 #endif

@@ -4,7 +4,7 @@
 #ifndef XSTACK_H
 #define XSTACK_H
 
-#include "conduit_api.h"
+#include "conduit.h"
 
 #include "xdlist.h"
 
@@ -22,10 +22,5 @@ struct xstack {
     xdlistpack *pack;
     xstack_ops *ops;
 };
-
-extern "C" {
-CONDUIT_API int new_xstack(xstack **out);
-CONDUIT_API int delete_xstack(xstack **p);
-}
 
 #endif

@@ -4,8 +4,7 @@
 #ifndef XSOCKET_H
 #define XSOCKET_H
 
-#include "conduit_api.h"
-
+#include "conduit.h"
 #include "win32.h"
 
 /* role, protocol and cast bits of xsocket::flags */
@@ -17,9 +16,6 @@
 #define XS_BROADCAST 0x04
 #define XS_MULTICAST 0x02
 #define XS_RAW 0x01
-
-#define XS_NOT_CONNECTED (-9001) /* not connected, or closed by the peer */
-#define XS_RESET (-9002)         /* reset by the peer */
 
 struct xsocket;
 struct xsocket_ops {
@@ -86,10 +82,5 @@ struct xsocket {
     xsocket_ops *ops;
     WSADATA wsa;
 };
-
-extern "C" {
-CONDUIT_API int new_xsocket(xsocket **out);
-CONDUIT_API int delete_xsocket(xsocket **p);
-}
 
 #endif

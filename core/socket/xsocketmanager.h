@@ -5,6 +5,7 @@
 #ifndef XSOCKETMANAGER_H
 #define XSOCKETMANAGER_H
 
+#include "conduit.h"
 #include "xsocketpack.h"
 
 struct xsocketmanager;
@@ -40,10 +41,5 @@ struct xsocketmanager {
     void *users[3];
     xsocketmanager_ops *ops;
 };
-
-extern "C" {
-CONDUIT_API int new_xsocketmanager(xsocketmanager **out);
-CONDUIT_API int delete_xsocketmanager(xsocketmanager **p);
-}
 
 #endif

@@ -5,22 +5,12 @@
 #ifndef XSOCKETPACK_H
 #define XSOCKETPACK_H
 
+#include "conduit.h"
 #include "xdlist.h"
 #include "xsocket.h"
 
-/* status codes of the connection-status callback */
+/* the connection-status code of a connection made (the others are in conduit.h) */
 #define XSP_CONNECTED 0
-#define XSP_CLOSED_BY_RECEIVER (-9000)
-#define XSP_CONNECTING (-9003)
-#define XSP_CLOSING (-9005)
-#define XSP_CLOSED (-9006)
-/* codes returned by start */
-#define XSP_NO_SOCKET (-9100)
-#define XSP_NO_ADDRESSES (-9101)
-#define XSP_NO_OPTIONS (-9102)
-#define XSP_NO_BIND (-9103)
-#define XSP_NO_JOIN (-9104)
-#define XSP_NO_LISTEN (-9105)
 
 /* thread messages of the workers (thread 0 receiver, 1 acceptor) */
 #define XSP_STOP_RECEIVER 2654
@@ -142,11 +132,6 @@ static inline void xsp_deliver(xsocketpack *p, int i)
 {
     if (p->dispatchers[i] != nullptr)
         p->dispatchers[i](&p->event, p);
-}
-
-extern "C" {
-CONDUIT_API int new_xsocketpack(xsocketpack **out);
-CONDUIT_API int delete_xsocketpack(xsocketpack **p);
 }
 
 #endif

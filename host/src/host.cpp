@@ -57,7 +57,7 @@ int filter(HWND main_window, MSG *msg)
 
 } // namespace
 
-extern "C" HOSTRIG_API int hostrig(HINSTANCE instance, void *app_arg, int dialog_id, const AppCallbacks *callbacks)
+extern "C" int hostrig(HINSTANCE instance, void *app_arg, int dialog_id, const AppCallbacks *callbacks)
 {
     Host h;
     memset(&h, 0, sizeof h);

@@ -4,8 +4,6 @@
 
 #include "hostrig.h"
 
-#define HOSTRIG_API __attribute__((visibility("default")))
-
 /* Zeroes and fills the table; -1 when a library the host needs is missing. */
 int host_load(HostFunctionTable *table);
 

@@ -111,9 +111,10 @@ TEST_F(Hostrig, OnInitFxFillsEverySlotItCan)
     EXPECT_EQ(t.delete_xvideopack, nullptr);
     EXPECT_EQ(t.get_version, nullptr);
     EXPECT_EQ(t.request_result, nullptr);
-    EXPECT_EQ(t.get_trimstr, GetProcAddress(t.utilbox, "get_trimstr"));
-    EXPECT_EQ(t.on_full_screen, GetProcAddress(t.utilbox, "on_full_screen"));
-    const FARPROC *first = &t.get_trimstr;
+    EXPECT_EQ(reinterpret_cast<FARPROC>(t.get_trimstr), GetProcAddress(t.utilbox, "get_trimstr"));
+    EXPECT_EQ(reinterpret_cast<FARPROC>(t.on_full_screen), GetProcAddress(t.utilbox, "on_full_screen"));
+    FARPROC first[63];
+    memcpy(first, &t.get_trimstr, sizeof first);
     int null_slots = 0;
     for (size_t i = 0; i < 63; i++)
         null_slots += first[i] == nullptr;

@@ -10,6 +10,13 @@
 typedef struct xled xled;
 typedef struct xled_ops xled_ops;
 
+#define LAMPKIT_EXPORTS(OBJ) \
+    OBJ(xled)
+
+extern "C" {
+LAMPKIT_EXPORTS(X_DECLARE_OBJ)
+}
+
 /* set_state's draw callback: (control id, drawing record), the wParam and
  * lParam of WM_DRAWITEM. */
 typedef int (*xled_draw_fn)(UINT id, DRAWITEMSTRUCT *item);
@@ -37,8 +44,5 @@ struct xled_ops {
     int (*move)(xled *l, int x, int y, int width, int height);
     int (*set_state)(xled *l, int index, xled_draw_fn draw);
 };
-
-typedef int (*new_xled_fn)(xled **out);
-typedef int (*delete_xled_fn)(xled **p);
 
 #endif

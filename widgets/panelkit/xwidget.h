@@ -5,10 +5,18 @@
 #ifndef XWIDGET_H
 #define XWIDGET_H
 
+#include "export_list.h"
 #include "win32.h"
 
 typedef struct xwidget xwidget;
 typedef struct xwidget_ops xwidget_ops;
+
+#define PANELKIT_EXPORTS(OBJ) \
+    OBJ(xwidget)
+
+extern "C" {
+PANELKIT_EXPORTS(X_DECLARE_OBJ)
+}
 
 /* run_loop's filter: non-zero when it consumed the message. */
 typedef int (*xwidget_filter)(HWND hwnd, MSG *msg);
@@ -74,8 +82,5 @@ struct xwidget_ops {
     HWND (*find_window)(xwidget *w, const char *class_name, const char *title);
     LRESULT (*set_font)(xwidget *w, HFONT font);
 };
-
-typedef int (*new_xwidget_fn)(xwidget **out);
-typedef int (*delete_xwidget_fn)(xwidget **p);
 
 #endif

@@ -54,7 +54,7 @@ int l_get_last(xdlist *self, void **block, int *length);
 int l_count(xdlist *self)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY + 1;
+        return X_EMPTY + 1;
     while (self->cursor->previous != nullptr)
         self->cursor = self->cursor->previous;
     int n = 1;
@@ -68,7 +68,7 @@ int l_count(xdlist *self)
 int l_get_top(xdlist *self, void **block, int *length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     while (self->cursor->previous != nullptr)
         self->cursor = self->cursor->previous;
     report(self->cursor, block, length);
@@ -78,7 +78,7 @@ int l_get_top(xdlist *self, void **block, int *length)
 int l_get_last(xdlist *self, void **block, int *length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     int steps = 0;
     for (; self->cursor->next != nullptr; steps++)
         self->cursor = self->cursor->next;
@@ -89,9 +89,9 @@ int l_get_last(xdlist *self, void **block, int *length)
 int l_get_prev(xdlist *self, void **block, int *length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     if (self->cursor->previous == nullptr)
-        return XDLIST_NO_NEXT;
+        return X_NO_NEXT;
     self->cursor = self->cursor->previous;
     report(self->cursor, block, length);
     return 0;
@@ -100,9 +100,9 @@ int l_get_prev(xdlist *self, void **block, int *length)
 int l_get_next(xdlist *self, void **block, int *length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     if (self->cursor->next == nullptr)
-        return XDLIST_NO_NEXT;
+        return X_NO_NEXT;
     self->cursor = self->cursor->next;
     report(self->cursor, block, length);
     return 0;
@@ -111,7 +111,7 @@ int l_get_next(xdlist *self, void **block, int *length)
 int l_get_curr(xdlist *self, void **block, int *length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     report(self->cursor, block, length);
     return 0;
 }
@@ -119,7 +119,7 @@ int l_get_curr(xdlist *self, void **block, int *length)
 int l_search_prev(xdlist *self, const void *key, int key_length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     while (self->cursor->previous != nullptr) {
         self->cursor = self->cursor->previous;
         if (matches(self->cursor, key, key_length))
@@ -131,7 +131,7 @@ int l_search_prev(xdlist *self, const void *key, int key_length)
 int l_search_next(xdlist *self, const void *key, int key_length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     while (self->cursor->next != nullptr) {
         self->cursor = self->cursor->next;
         if (matches(self->cursor, key, key_length))
@@ -145,7 +145,7 @@ int l_search_next(xdlist *self, const void *key, int key_length)
 int l_search(xdlist *self, const void *key, int key_length)
 {
     if (self->cursor == nullptr)
-        return XDLIST_EMPTY;
+        return X_EMPTY;
     if (matches(self->cursor, key, key_length))
         return 0;
     xdlist_node *start = self->cursor;
@@ -166,7 +166,7 @@ int l_print(xdlist *self)
 int l_drop(xdlist *self, const void *key, int key_length)
 {
     if (l_search(self, key, key_length) != 0)
-        return XDLIST_NO_DROP;
+        return X_NO_MATCH;
     self->spare = self->cursor;
     xdlist_node *n = self->spare;
     if (n->previous != nullptr) {

@@ -136,7 +136,7 @@ int x_find_free(xlist *self)
 {
     if (self->cursor == nullptr)
         return -1;
-    return x_find_data(self, nullptr) == 0 ? self->cursor->key : XLIST_NO_FREE;
+    return x_find_data(self, nullptr) == 0 ? self->cursor->key : X_NO_FREE;
 }
 
 int x_count(xlist *self) { return self->count; }
@@ -199,7 +199,7 @@ int x_get_value(xlist *self, int key, void **block)
         return -1;
     }
     *block = self->cursor->block;
-    return *block != nullptr ? 0 : XLIST_NO_BLOCK;
+    return *block != nullptr ? 0 : X_EMPTY;
 }
 
 int x_append_node(xlist *self)
@@ -445,7 +445,7 @@ int p_free_key(xlistpack *self)
         r = b->ops->find_free(b);
         if (r >= 0)
             return r;
-        if (r == XLIST_NO_FREE)
+        if (r == X_NO_FREE)
             remaining -= b->ops->count(b);
         if (remaining == 0)
             return total;
@@ -481,7 +481,7 @@ int p_get_next(xlistpack *self, void **block)
 {
     int i = self->iter_bucket;
     if (i >= self->bucket_count)
-        return i == self->bucket_count ? XLIST_PASSED : -1;
+        return i == self->bucket_count ? X_NO_MATCH : -1;
     xlist_node *n = nullptr;
     xlist *b = self->buckets[i];
     b->ops->get_next(b, &n);
@@ -492,7 +492,7 @@ int p_get_next(xlistpack *self, void **block)
     if (n == nullptr) {
         self->iter_bucket = self->bucket_count;
         self->iter_node = nullptr;
-        return XLIST_PASSED;
+        return X_NO_MATCH;
     }
     return take(self, i, n, block);
 }

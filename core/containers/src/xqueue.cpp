@@ -182,17 +182,8 @@ void fill_xqueue(xqueue_ops *o)
 
 /* ---- the locked pack ---- */
 
-const char *const kUtilNames[] = {"lock_init", "lock_final", "lock", "unlock"};
-const int kUtilCount = 4;
-
-void *const *util_slots(xqueuepack *self, void *slots[kUtilCount])
-{
-    slots[0] = &self->ops->lock_init;
-    slots[1] = &self->ops->lock_final;
-    slots[2] = &self->ops->lock;
-    slots[3] = &self->ops->unlock;
-    return slots;
-}
+/* utilbox's names in the order the pack resolves them */
+#define XQP_UTILBOX(S) S(lock_init) S(lock_final) S(lock) S(unlock)
 
 /* The queue at index, or null when the index is out of range or the queue
  * has no ring (never set up, or torn down). It looks at the anchor, which
@@ -230,8 +221,9 @@ int k_final(xqueuepack *self)
     free(self->queues);
     self->queues = nullptr;
     self->count = 0;
-    void *slots[kUtilCount];
-    x_unbind_utilbox(&self->utilbox, util_slots(self, slots), kUtilCount);
+    xqueuepack_ops *ops = self->ops;
+    const x_slot slots[] = {XQP_UTILBOX(X_OPS_SLOT)};
+    x_unbind_utilbox(&self->utilbox, slots, X_COUNT(slots));
     return 0;
 }
 
@@ -239,8 +231,9 @@ int k_init(xqueuepack *self, int queues)
 {
     if (queues <= 0)
         return -1;
-    void *slots[kUtilCount];
-    if (x_bind_utilbox(&self->utilbox, util_slots(self, slots), kUtilNames, kUtilCount) != 0)
+    xqueuepack_ops *ops = self->ops;
+    const x_slot slots[] = {XQP_UTILBOX(X_OPS_SLOT)};
+    if (x_bind_utilbox(&self->utilbox, slots, X_COUNT(slots)) != 0)
         return -1;
     self->queues = static_cast<xqueue **>(calloc(static_cast<size_t>(queues), sizeof(xqueue *)));
     if (self->queues == nullptr) {

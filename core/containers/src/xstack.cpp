@@ -33,7 +33,7 @@ int s_push(xstack *self, const void *block, int length)
     return 0;
 }
 
-/* An empty stack leaves the caller's buffer and length alone: -4010. */
+/* An empty stack leaves the caller's buffer and length alone: X_EMPTY. */
 int s_pop(xstack *self, void **buffer, int *length)
 {
     void *copy = nullptr;

@@ -46,15 +46,15 @@ TEST_F(DList, EmptyListCodesWriteNoOutputs)
     void *b = reinterpret_cast<void *>(0x1);
     int n = 77;
     EXPECT_EQ(l->ops->count(l), -4009);
-    EXPECT_EQ(l->ops->get_top(l, &b, &n), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->get_last(l, &b, &n), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->get_prev(l, &b, &n), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->get_next(l, &b, &n), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->get_curr(l, &b, &n), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->search(l, "a", 1), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->search_prev(l, "a", 1), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->remove(l, &b, &n), XDLIST_EMPTY);
-    EXPECT_EQ(l->ops->drop(l, "a", 1), XDLIST_NO_DROP);
+    EXPECT_EQ(l->ops->get_top(l, &b, &n), X_EMPTY);
+    EXPECT_EQ(l->ops->get_last(l, &b, &n), X_EMPTY);
+    EXPECT_EQ(l->ops->get_prev(l, &b, &n), X_EMPTY);
+    EXPECT_EQ(l->ops->get_next(l, &b, &n), X_EMPTY);
+    EXPECT_EQ(l->ops->get_curr(l, &b, &n), X_EMPTY);
+    EXPECT_EQ(l->ops->search(l, "a", 1), X_EMPTY);
+    EXPECT_EQ(l->ops->search_prev(l, "a", 1), X_EMPTY);
+    EXPECT_EQ(l->ops->remove(l, &b, &n), X_EMPTY);
+    EXPECT_EQ(l->ops->drop(l, "a", 1), X_NO_MATCH);
     EXPECT_EQ(b, reinterpret_cast<void *>(0x1));
     EXPECT_EQ(n, 77);
 }
@@ -69,11 +69,11 @@ TEST_F(DList, CursorWalkAndCount)
     int n;
     ASSERT_EQ(l->ops->get_top(l, &b, &n), 0);
     EXPECT_EQ(curr(), "A");
-    EXPECT_EQ(l->ops->get_prev(l, &b, &n), XDLIST_NO_NEXT);
+    EXPECT_EQ(l->ops->get_prev(l, &b, &n), X_NO_NEXT);
     EXPECT_EQ(l->ops->get_next(l, &b, &n), 0);
     EXPECT_EQ(curr(), "B");
     EXPECT_EQ(l->ops->get_next(l, nullptr, nullptr), 0);
-    EXPECT_EQ(l->ops->get_next(l, &b, &n), XDLIST_NO_NEXT);
+    EXPECT_EQ(l->ops->get_next(l, &b, &n), X_NO_NEXT);
     EXPECT_EQ(curr(), "C") << "stepping past the end leaves the cursor";
     l->ops->get_top(l, nullptr, nullptr);
     EXPECT_EQ(l->ops->get_last(l, nullptr, nullptr), 2) << "steps moved";
@@ -127,7 +127,7 @@ TEST_F(DList, BlockShorterThanKeyIsNoMatch)
 {
     add("A");
     EXPECT_EQ(l->ops->search(l, "AB", 2), -1);
-    EXPECT_EQ(l->ops->drop(l, "AB", 2), XDLIST_NO_DROP);
+    EXPECT_EQ(l->ops->drop(l, "AB", 2), X_NO_MATCH);
     ASSERT_EQ(l->ops->append(l, nullptr, 0), 0);
     EXPECT_EQ(l->ops->search(l, "x", 1), -1) << "a node without a block matches nothing";
 }
@@ -140,7 +140,7 @@ TEST_F(DList, DropMovesTheCursorSensibly)
     EXPECT_EQ(curr(), "B") << "dropping the top moves to the new top";
     ASSERT_EQ(l->ops->drop(l, "C", 1), 0);
     EXPECT_EQ(curr(), "B");
-    EXPECT_EQ(l->ops->drop(l, "Q", 1), XDLIST_NO_DROP);
+    EXPECT_EQ(l->ops->drop(l, "Q", 1), X_NO_MATCH);
     ASSERT_EQ(l->ops->drop(l, "B", 1), 0);
     EXPECT_EQ(l->cursor, nullptr) << "dropping the only node empties the list";
     for (const char *s : {"A", "B", "C"})
@@ -165,7 +165,7 @@ TEST_F(DList, RemoveCopiesOrDiscardsTheLastNode)
     EXPECT_EQ(curr(), "one");
     EXPECT_EQ(l->ops->clear(l), 0);
     EXPECT_EQ(l->cursor, nullptr);
-    EXPECT_EQ(l->ops->remove(l, nullptr, nullptr), XDLIST_EMPTY);
+    EXPECT_EQ(l->ops->remove(l, nullptr, nullptr), X_EMPTY);
 }
 
 TEST_F(DList, NullBlockNodeAndRefusedLength)
@@ -219,7 +219,7 @@ TEST(DListPack, ForwardsToItsList)
     EXPECT_EQ(*static_cast<int *>(b), 8);
     EXPECT_EQ(p->ops->remove(p, nullptr, nullptr), 1);
     EXPECT_EQ(p->ops->clear(p), 0);
-    EXPECT_EQ(p->ops->get_top(p, &b, &n), XDLIST_EMPTY);
+    EXPECT_EQ(p->ops->get_top(p, &b, &n), X_EMPTY);
     EXPECT_EQ(p->ops->final(p), 0);
     EXPECT_EQ(p->list, nullptr);
     EXPECT_EQ(delete_xdlistpack(&p), 0);

@@ -29,13 +29,13 @@ TEST_F(KList, AddClearFindFreeAndGetValue)
     EXPECT_EQ(add(0, "zero"), 1);
     EXPECT_EQ(add(1, "one"), 2);
     EXPECT_EQ(add(2, "two"), 3);
-    EXPECT_EQ(l->ops->find_free(l), XLIST_NO_FREE);
+    EXPECT_EQ(l->ops->find_free(l), X_NO_FREE);
     EXPECT_EQ(l->ops->clear_value(l, 1), 0);
     EXPECT_EQ(l->mark->key, 1);
     EXPECT_EQ(l->mark->length, -1);
     EXPECT_EQ(l->ops->find_free(l), 1);
     void *b = reinterpret_cast<void *>(0x1);
-    EXPECT_EQ(l->ops->get_value(l, 1, &b), XLIST_NO_BLOCK);
+    EXPECT_EQ(l->ops->get_value(l, 1, &b), X_EMPTY);
     EXPECT_EQ(b, nullptr);
     EXPECT_EQ(l->ops->get_value(l, 2, &b), 0);
     EXPECT_STREQ(static_cast<char *>(b), "two");
@@ -184,7 +184,7 @@ TEST_F(Pack, IterationVisitsEveryNodeOnceBucketByBucket)
         ASSERT_GE(p->ops->add(p, k, &k, sizeof k), 0);
     std::vector<int> seen;
     int last_bucket = -1;
-    for (int k = p->ops->get_first(p, &b); k != XLIST_PASSED; k = p->ops->get_next(p, &b)) {
+    for (int k = p->ops->get_first(p, &b); k != X_NO_MATCH; k = p->ops->get_next(p, &b)) {
         ASSERT_EQ(*static_cast<int *>(b), k);
         EXPECT_GE(p->iter_bucket, last_bucket) << "bucket by bucket";
         last_bucket = p->iter_bucket;
@@ -192,7 +192,7 @@ TEST_F(Pack, IterationVisitsEveryNodeOnceBucketByBucket)
         ASSERT_LE(seen.size(), keys.size());
     }
     EXPECT_EQ(std::multiset<int>(seen.begin(), seen.end()), std::multiset<int>(keys.begin(), keys.end()));
-    EXPECT_EQ(p->ops->get_next(p, &b), XLIST_PASSED);
+    EXPECT_EQ(p->ops->get_next(p, &b), X_NO_MATCH);
 }
 
 TEST(PackInit, RefusesNoBuckets)

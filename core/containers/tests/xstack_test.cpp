@@ -42,7 +42,7 @@ TEST(Stack, PopOnEmptyLeavesEverythingAndStaysUsable)
     void *p = buf;
     int n = 42;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(s->ops->pop(s, &p, &n), -4010);
+    EXPECT_EQ(s->ops->pop(s, &p, &n), X_EMPTY);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no trace for a pop that took nothing";
     EXPECT_STREQ(buf, "xyz");
     EXPECT_EQ(n, 42);

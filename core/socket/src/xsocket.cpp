@@ -1,5 +1,5 @@
 /* xsocket: address preparation, option sets and the socket steps. */
-#include "xsocket.h"
+#include "socket_internal.h"
 #include "xobject.h"
 
 #include <string.h>
@@ -7,7 +7,6 @@
 namespace {
 
 SOCKET sock_of(int s) { return static_cast<SOCKET>(static_cast<intptr_t>(s)); }
-bool has(const xsocket *x, unsigned char bits) { return (x->flags & bits) == bits; }
 
 sockaddr_in address(uint16_t port_host, uint32_t addr_net)
 {

@@ -1,5 +1,5 @@
 /* xsocketpack: configuration, open, start, stop, events. */
-#include "xsocketpack.h"
+#include "socket_internal.h"
 #include "xobject.h"
 
 #include <stdio.h>
@@ -7,8 +7,6 @@
 #include <string.h>
 
 namespace {
-
-bool has(const xsocketpack *p, unsigned char bits) { return (p->sock->flags & bits) == bits; }
 
 /* Copies a text value into a field, cut to the field's room. */
 void store(char *field, size_t room, const char *value) { snprintf(field, room, "%s", value); }
@@ -60,21 +58,11 @@ int p_set_config(xsocketpack *p, const char *key, const char *value)
     return 0;
 }
 
-const char *const kUtilNames[] = {"msleep",         "signal_post",   "signal_peek",  "get_thread_id",
-                                  "get_thread_status", "thread_detach", "thread_create", "thread_destroy",
-                                  "thread_exit",    "get_hostip",    "get_semaphore", "set_semaphore",
-                                  "fprint_buffer",  "timer_start",   "timer_stop",   "timer_elapsed"};
-const int kUtilCount = 16;
-
-void util_slots(xsocketpack *p, void *slots[kUtilCount])
-{
-    xsocketpack_ops *o = p->ops;
-    void *s[kUtilCount] = {&o->msleep,        &o->signal_post,   &o->signal_peek,   &o->get_thread_id,
-                           &o->get_thread_status, &o->thread_detach, &o->thread_create, &o->thread_destroy,
-                           &o->thread_exit,   &o->get_hostip,    &o->get_semaphore, &o->set_semaphore,
-                           &o->fprint_buffer, &o->timer_start,   &o->timer_stop,    &o->timer_elapsed};
-    memcpy(slots, s, sizeof s);
-}
+/* utilbox's names in the order the pack resolves them */
+#define XSP_UTILBOX(S)                                                                                         \
+    S(msleep) S(signal_post) S(signal_peek) S(get_thread_id) S(get_thread_status) S(thread_detach)            \
+    S(thread_create) S(thread_destroy) S(thread_exit) S(get_hostip) S(get_semaphore) S(set_semaphore)         \
+    S(fprint_buffer) S(timer_start) S(timer_stop) S(timer_elapsed)
 
 int p_create(xsocketpack *p)
 {
@@ -90,9 +78,9 @@ int p_destroy(xsocketpack *p);
  * above XSP_MAX_BUCKET, and a failed allocation; destroy cleans up after it. */
 int p_open(xsocketpack *p)
 {
-    void *slots[kUtilCount];
-    util_slots(p, slots);
-    if (x_bind_utilbox(&p->utilbox, slots, kUtilNames, kUtilCount) != 0)
+    xsocketpack_ops *ops = p->ops;
+    const x_slot slots[] = {XSP_UTILBOX(X_OPS_SLOT)};
+    if (x_bind_utilbox(&p->utilbox, slots, X_COUNT(slots)) != 0)
         return -1;
     if (!p->lock_ready) {
         InitializeCriticalSection(&p->lock);
@@ -109,13 +97,13 @@ int p_open(xsocketpack *p)
                                : p->cast[0] == 'M' ? XS_MULTICAST
                                                    : 0;
     s->flags = static_cast<unsigned char>(proto | role | cast);
-    if (has(p, XS_SERVER | XS_TCP))
+    if (has(p->sock, XS_SERVER | XS_TCP))
         s->backlog = static_cast<unsigned char>(p->listen);
-    if (has(p, XS_SERVER | XS_TCP) || has(p, XS_UDP) || has(p, XS_RAW)) {
+    if (has(p->sock, XS_SERVER | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW)) {
         s->local_address = s->ops->text_to_address(s, p->ip);
         s->local_port = p->port;
     }
-    if (has(p, XS_UDP | XS_BROADCAST) || has(p, XS_UDP | XS_MULTICAST) || has(p, XS_CLIENT)) {
+    if (has(p->sock, XS_UDP | XS_BROADCAST) || has(p->sock, XS_UDP | XS_MULTICAST) || has(p->sock, XS_CLIENT)) {
         s->remote_address = s->ops->text_to_address(s, p->remote_ip);
         s->remote_port = p->remote_port;
     }
@@ -152,15 +140,15 @@ int p_destroy(xsocketpack *p)
         DeleteCriticalSection(&p->lock);
         p->lock_ready = 0;
     }
-    void *slots[kUtilCount];
-    util_slots(p, slots);
-    x_unbind_utilbox(&p->utilbox, slots, kUtilCount);
+    xsocketpack_ops *ops = p->ops;
+    const x_slot slots[] = {XSP_UTILBOX(X_OPS_SLOT)};
+    x_unbind_utilbox(&p->utilbox, slots, X_COUNT(slots));
     return 0;
 }
 
 int p_connect(xsocketpack *p)
 {
-    if (!has(p, XS_CLIENT | XS_TCP | XS_UNICAST))
+    if (!has(p->sock, XS_CLIENT | XS_TCP | XS_UNICAST))
         return 0;
     xsocket *s = p->sock;
     status_event(p, s->sock, XSP_CONNECTING);
@@ -184,27 +172,27 @@ int p_start(xsocketpack *p, unsigned char mode)
     if (h < 0)
         return XSP_NO_SOCKET;
     p->own_closed = 0;
-    p->mode = has(p, XS_SERVER) ? 0 : mode;
+    p->mode = has(p->sock, XS_SERVER) ? 0 : mode;
     if (s->ops->set_options(s, p->mode) < 0)
         return XSP_NO_OPTIONS;
     p_connect(p);
-    if (has(p, XS_UDP) && s->ops->set_addresses(s) < 0)
+    if (has(p->sock, XS_UDP) && s->ops->set_addresses(s) < 0)
         return XSP_NO_ADDRESSES;
     p->ops->msleep(1);
     /* A TCP server listens on its configured address (any for an empty IP),
      * not on every interface. */
-    if (has(p, XS_SERVER | XS_TCP) && p->ip[0] != '\0')
+    if (has(p->sock, XS_SERVER | XS_TCP) && p->ip[0] != '\0')
         s->primary.sin_addr.s_addr = s->local_address;
-    if ((has(p, XS_SERVER | XS_TCP) || has(p, XS_UDP) || has(p, XS_RAW)) && s->ops->bind(s) < 0)
+    if ((has(p->sock, XS_SERVER | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW)) && s->ops->bind(s) < 0)
         return XSP_NO_BIND;
     p->ops->msleep(1);
-    if (has(p, XS_CLIENT | XS_UDP | XS_MULTICAST)) {
+    if (has(p->sock, XS_CLIENT | XS_UDP | XS_MULTICAST)) {
         s->ops->set_group(s);
         if (s->ops->join_group(s) < 0)
             return XSP_NO_JOIN;
         p->ops->msleep(1);
     }
-    if (has(p, XS_SERVER | XS_TCP)) {
+    if (has(p->sock, XS_SERVER | XS_TCP)) {
         if (s->ops->listen(s) < 0)
             return XSP_NO_LISTEN;
         p->ops->msleep(1);
@@ -217,7 +205,7 @@ int p_disconnect(xsocketpack *p)
 {
     xsocket *s = p->sock;
     status_event(p, s->sock, XSP_CLOSING);
-    if (has(p, XS_SERVER | XS_TCP)) {
+    if (has(p->sock, XS_SERVER | XS_TCP)) {
         lock(p);
         void *b;
         int n;
@@ -278,16 +266,6 @@ int p_dispatch_status(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, 
 
 char *p_address_to_text(xsocketpack *p, sockaddr_in a) { return p->sock->ops->address_to_text(p->sock, a); }
 unsigned p_text_to_address(xsocketpack *p, const char *t) { return p->sock->ops->text_to_address(p->sock, t); }
-
-} // namespace
-
-/* worker threads: xsocketpack_threads.cpp */
-int xsp_start_threads(xsocketpack *p);
-int xsp_stop_threads(xsocketpack *p);
-unsigned __stdcall xsp_receiver(void *pack);
-unsigned __stdcall xsp_acceptor(void *pack);
-
-namespace {
 
 void fill_xsocketpack(xsocketpack_ops *o)
 {

@@ -2,13 +2,11 @@
  * mode) and the acceptor (TCP servers). Each pass checks for the stop
  * request, which costs about 1 ms when none is waiting, then makes one
  * non-blocking socket call. */
-#include "xsocketpack.h"
+#include "socket_internal.h"
 
 #include <string.h>
 
 namespace {
-
-bool has(const xsocketpack *p, unsigned char bits) { return (p->sock->flags & bits) == bits; }
 
 bool stop_requested(xsocketpack *p, unsigned msg)
 {
@@ -129,14 +127,14 @@ void datagram_phase(xsocketpack *p)
 int xsp_start_threads(xsocketpack *p)
 {
     p->owner_tid = p->ops->get_thread_id();
-    if (has(p, XS_SERVER | XS_TCP))
+    if (has(p->sock, XS_SERVER | XS_TCP))
         p->thread_count = 2;
-    else if (has(p, XS_CLIENT | XS_TCP) || has(p, XS_UDP) || has(p, XS_RAW))
+    else if (has(p->sock, XS_CLIENT | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW))
         p->thread_count = 1;
-    if (has(p, XS_TCP)) {
+    if (has(p->sock, XS_TCP)) {
         if (p->mode == 0)
             start_one(p, p->ops->receiver, 0, 500);
-        if (has(p, XS_SERVER))
+        if (has(p->sock, XS_SERVER))
             start_one(p, p->ops->acceptor, 1, 500);
         return 0;
     }
@@ -161,11 +159,11 @@ unsigned __stdcall xsp_receiver(void *arg)
 {
     xsocketpack *p = static_cast<xsocketpack *>(arg);
     p->ops->set_semaphore(&p->flags[0]);
-    if (has(p, XS_SERVER | XS_TCP))
+    if (has(p->sock, XS_SERVER | XS_TCP))
         server_phase(p);
-    else if (has(p, XS_CLIENT | XS_TCP))
+    else if (has(p->sock, XS_CLIENT | XS_TCP))
         client_phase(p);
-    else if (has(p, XS_UDP) || has(p, XS_RAW))
+    else if (has(p->sock, XS_UDP) || has(p->sock, XS_RAW))
         datagram_phase(p);
     /* The end acknowledgement is the last touch of the pack: once the owner
      * sees it, it may free the pack. */
@@ -179,7 +177,7 @@ unsigned __stdcall xsp_acceptor(void *arg)
 {
     xsocketpack *p = static_cast<xsocketpack *>(arg);
     xsocket *s = p->sock;
-    if (!has(p, XS_SERVER))
+    if (!has(p->sock, XS_SERVER))
         return 0;
     p->ops->set_semaphore(&p->flags[1]);
     while (!stop_requested(p, XSP_STOP_ACCEPTOR)) {

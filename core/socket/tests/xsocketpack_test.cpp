@@ -245,7 +245,7 @@ TEST_F(Pack, TcpServerServesTwoPeersAndDropsTheOneThatCloses)
     pclose(b);
     void *blk;
     int n;
-    EXPECT_EQ(p->clients->ops->get_top(p->clients, &blk, &n), XDLIST_EMPTY) << "both dropped from the list";
+    EXPECT_EQ(p->clients->ops->get_top(p->clients, &blk, &n), X_EMPTY) << "both dropped from the list";
 }
 
 TEST_F(Pack, ResetPeerGivesMinus9002)

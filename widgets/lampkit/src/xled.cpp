@@ -4,15 +4,12 @@
 #include "xled.h"
 #include "xobject.h"
 
-#define LAMPKIT_API __attribute__((visibility("default")))
-
 namespace {
 
 int bind(xled *l)
 {
-    static const char *const names[] = {"new_xwidget", "delete_xwidget"};
-    void *const slots[] = {&l->new_widget, &l->delete_widget};
-    return x_bind_library(&l->widget_lib, "./panelkit.dll", slots, names, 2);
+    const x_slot slots[] = {X_SLOT_AS(l, new_widget, new_xwidget), X_SLOT_AS(l, delete_widget, delete_xwidget)};
+    return x_bind_library(&l->widget_lib, "./panelkit.dll", slots, X_COUNT(slots), X_BIND_ALL);
 }
 
 int unbind(xled *l)
@@ -122,6 +119,6 @@ void fill(xled_ops *ops)
 
 } // namespace
 
-extern "C" LAMPKIT_API int new_xled(xled **out) { return x_new(out, &xled::ops, fill); }
+extern "C" int new_xled(xled **out) { return x_new(out, &xled::ops, fill); }
 
-extern "C" LAMPKIT_API int delete_xled(xled **p) { return x_delete(p, &xled::ops); }
+extern "C" int delete_xled(xled **p) { return x_delete(p, &xled::ops); }

@@ -3,8 +3,6 @@
 #include "internal.h"
 #include "xobject.h"
 
-#define PANELKIT_API __attribute__((visibility("default")))
-
 namespace {
 
 LRESULT send(xwidget *w, UINT msg, WPARAM wparam, LPARAM lparam) { return SendMessageA(w->hwnd, msg, wparam, lparam); }
@@ -191,6 +189,6 @@ void panelkit_fill_window_ops(xwidget_ops *ops)
     ops->set_font = set_font;
 }
 
-extern "C" PANELKIT_API int new_xwidget(xwidget **out) { return x_new(out, &xwidget::ops, fill); }
+extern "C" int new_xwidget(xwidget **out) { return x_new(out, &xwidget::ops, fill); }
 
-extern "C" PANELKIT_API int delete_xwidget(xwidget **p) { return x_delete(p, &xwidget::ops); }
+extern "C" int delete_xwidget(xwidget **p) { return x_delete(p, &xwidget::ops); }

@@ -40,12 +40,11 @@ void fill_probe(xprobe_ops *ops)
 int new_xprobe(xprobe **out) { return x_new(out, &xprobe::ops, fill_probe); }
 int delete_xprobe(xprobe **p) { return x_delete(p, &xprobe::ops); }
 
-const char *const kNames[] = {"version", "hex_to_digit"};
-void *const *slots_of(xprobe *p)
+const x_slot *slots_of(xprobe *p)
 {
-    static thread_local void *slots[2];
-    slots[0] = &p->ops->version;
-    slots[1] = &p->ops->hex_to_digit;
+    static thread_local x_slot slots[2];
+    slots[0] = X_SLOT(p->ops, version);
+    slots[1] = X_SLOT(p->ops, hex_to_digit);
     return slots;
 }
 
@@ -91,7 +90,7 @@ TEST(XObject, BindingFillsReservedSlotsAndUnbindClearsThem)
 {
     xprobe *p = nullptr;
     ASSERT_EQ(new_xprobe(&p), 0);
-    ASSERT_EQ(x_bind_utilbox(&p->utilbox, slots_of(p), kNames, 2), 0);
+    ASSERT_EQ(x_bind_utilbox(&p->utilbox, slots_of(p), 2), 0);
     ASSERT_NE(p->utilbox, nullptr);
     ASSERT_NE(p->ops->version, nullptr);
     char text[8];
@@ -109,13 +108,27 @@ TEST(XObject, MissingNameOrLibraryRefusesAndLeavesNoSlot)
 {
     xprobe *p = nullptr;
     ASSERT_EQ(new_xprobe(&p), 0);
-    const char *const bad[] = {"version", "no_such_export"};
-    EXPECT_EQ(x_bind_utilbox(&p->utilbox, slots_of(p), bad, 2), -1);
+    const x_slot bad[] = {X_SLOT(p->ops, version), x_slot_of<hex_to_digit_fn>(&p->ops->hex_to_digit, "no_such_export")};
+    EXPECT_EQ(x_bind_utilbox(&p->utilbox, bad, 2), -1);
     EXPECT_EQ(p->utilbox, nullptr);
     EXPECT_EQ(p->ops->version, nullptr);
     EXPECT_EQ(p->ops->hex_to_digit, nullptr);
-    EXPECT_EQ(x_bind_library(&p->utilbox, "./nosuchlib.dll", slots_of(p), kNames, 2), -1);
+    EXPECT_EQ(x_bind_library(&p->utilbox, "./nosuchlib.dll", slots_of(p), 2, X_BIND_EACH), -1);
     EXPECT_EQ(p->utilbox, nullptr);
+    EXPECT_EQ(p->ops->version, nullptr);
+    delete_xprobe(&p);
+}
+
+TEST(XObject, BindEachLeavesOnlyTheMissingNameNull)
+{
+    xprobe *p = nullptr;
+    ASSERT_EQ(new_xprobe(&p), 0);
+    const x_slot some[] = {X_SLOT(p->ops, version), x_slot_of<hex_to_digit_fn>(&p->ops->hex_to_digit, "no_such_export")};
+    EXPECT_EQ(x_bind_library(&p->utilbox, "./utilbox.dll", some, 2, X_BIND_EACH), 0);
+    EXPECT_NE(p->utilbox, nullptr);
+    EXPECT_NE(p->ops->version, nullptr);
+    EXPECT_EQ(p->ops->hex_to_digit, nullptr);
+    x_unbind_library(&p->utilbox, some, 2);
     EXPECT_EQ(p->ops->version, nullptr);
     delete_xprobe(&p);
 }

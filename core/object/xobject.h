@@ -2,22 +2,25 @@
  *
  * Every type xfoo is a record holding a pointer to its own operations table
  * xfoo_ops, allocated with the instance. new_xfoo and delete_xfoo are the
- * only exports of a type; a library defines them with x_new and x_delete:
+ * only exports of a type: its library lists OBJ(xfoo) in its export list
+ * (export_list.h), which declares them, and defines them with x_new and
+ * x_delete:
  *
  *   static void fill_xfoo(xfoo_ops *ops) { ops->init = xfoo_init; ... }
  *   extern "C" int new_xfoo(xfoo **out) { return x_new(out, &xfoo::ops, fill_xfoo); }
  *   extern "C" int delete_xfoo(xfoo **p) { return x_delete(p, &xfoo::ops); }
  *
  * Objects that call utilbox bind it at run time with x_bind_utilbox into
- * slots of their own table reserved for it, and release it with
+ * slots of their own table that bear the exports' names (X_SLOT checks each
+ * slot's type against utilbox's export list), and release it with
  * x_unbind_utilbox in their finalising slot. */
 #ifndef XOBJECT_H
 #define XOBJECT_H
 
-#include "win32.h"
+#include "utilbox.h"
+#include "xbind.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 /* Zero-filled instance, then its own zero-filled table, then the slots.
  * -1 when an allocation fails: *out is null when the instance failed, and
@@ -51,43 +54,23 @@ template <typename T, typename Ops> int x_delete(T **p, Ops *T::*table)
     return 0;
 }
 
-/* Loads the library (x_bind_utilbox: "./utilbox.dll") into *module and
- * resolves names[i] into the slot at slots[i] (each slot is one function
- * pointer of the object's table). A missing library or name is refused with
- * -1: the library is released again and every slot left null, so the object
- * fails here instead of calling through a null slot later. */
-inline int x_bind_library(HMODULE *module, const char *library, void *const *slots, const char *const *names,
-                          int count)
+/* Loads "./utilbox.dll" (relative to the current directory) and fills the
+ * slots. A missing library or name is refused with -1, the library released
+ * and every slot null, so the object fails here instead of calling through
+ * a null slot later. */
+/* One x_slot of the table `ops` in scope, for lists of utilbox names:
+ *   #define PACK_UTILBOX(S) S(lock_init) S(lock)
+ *   const x_slot slots[] = {PACK_UTILBOX(X_OPS_SLOT)}; */
+#define X_OPS_SLOT(name) X_SLOT(ops, name),
+
+inline int x_bind_utilbox(HMODULE *module, const x_slot *slots, int count)
 {
-    *module = LoadLibraryA(library);
-    for (int i = 0; *module != nullptr && i < count; i++) {
-        FARPROC f = GetProcAddress(*module, names[i]);
-        if (f == nullptr) {
-            FreeLibrary(*module);
-            *module = nullptr;
-        }
-        memcpy(slots[i], &f, sizeof f);
-    }
-    if (*module != nullptr)
-        return 0;
-    for (int i = 0; i < count; i++)
-        memset(slots[i], 0, sizeof(FARPROC));
-    return -1;
+    return x_bind_library(module, "./utilbox.dll", slots, count, X_BIND_ALL);
 }
 
-inline int x_bind_utilbox(HMODULE *module, void *const *slots, const char *const *names, int count)
+inline void x_unbind_utilbox(HMODULE *module, const x_slot *slots, int count)
 {
-    return x_bind_library(module, "./utilbox.dll", slots, names, count);
-}
-
-/* Releases what x_bind_utilbox loaded; the slots become null. */
-inline void x_unbind_utilbox(HMODULE *module, void *const *slots, int count)
-{
-    for (int i = 0; i < count; i++)
-        memset(slots[i], 0, sizeof(FARPROC));
-    if (*module != nullptr)
-        FreeLibrary(*module);
-    *module = nullptr;
+    x_unbind_library(module, slots, count);
 }
 
 #endif

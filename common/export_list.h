@@ -1,0 +1,27 @@
+/* How a library writes down its exports once.
+ *
+ * Each library keeps one X-macro list of its exports in its public header:
+ * FN(result, name, (parameters)) for a plain function and OBJ(type) for an
+ * object type's new_type/delete_type pair. The header expands the list with
+ * X_DECLARE_FN or X_DECLARE_OBJ into the prototypes and the pointer types
+ * (name_fn) that callers bind with; cmake/exports.cmake reads the same lines
+ * to write the library's version script and the list its export test
+ * compares with nm. A name is declared, exported and checked from one line,
+ * and a definition that differs from its line does not compile. */
+#ifndef EXPORT_LIST_H
+#define EXPORT_LIST_H
+
+#define X_API __attribute__((visibility("default")))
+
+#define X_DECLARE_FN(result, name, params)                                                                    \
+    X_API result name params;                                                                                  \
+    typedef result(*name##_fn) params;
+
+#define X_DECLARE_OBJ(type)                                                                                    \
+    struct type;                                                                                               \
+    X_API int new_##type(struct type **out);                                                                   \
+    X_API int delete_##type(struct type **p);                                                                  \
+    typedef int (*new_##type##_fn)(struct type **out);                                                         \
+    typedef int (*delete_##type##_fn)(struct type **p);
+
+#endif
