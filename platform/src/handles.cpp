@@ -1,6 +1,8 @@
 /* The process-wide handle table. */
 #include "internal.h"
+#include "ui_bridge.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -9,7 +11,6 @@ namespace {
 
 struct HandleTable {
     std::mutex lock;
-    uintptr_t next = 0x1000; /* multiples of 4, as Windows hands them out */
     std::unordered_map<uintptr_t, std::shared_ptr<KObject>> objects;
 };
 
@@ -26,8 +27,7 @@ HANDLE handle_insert(std::shared_ptr<KObject> obj)
 {
     HandleTable &t = table();
     std::lock_guard<std::mutex> g(t.lock);
-    uintptr_t value = t.next;
-    t.next += 4;
+    uintptr_t value = plat_new_handle();
     t.objects.emplace(value, std::move(obj));
     return reinterpret_cast<HANDLE>(value);
 }
@@ -54,6 +54,12 @@ bool handle_close(HANDLE h)
 }
 
 } // namespace plat
+
+extern "C" uintptr_t plat_new_handle(void)
+{
+    static std::atomic<uintptr_t> next{0x10000}; /* multiples of 4, as Windows hands them out */
+    return next.fetch_add(4, std::memory_order_relaxed);
+}
 
 extern "C" BOOL CloseHandle(HANDLE h)
 {

@@ -19,6 +19,12 @@ struct PlatformUiHooks {
     void (*pump)(void);
 };
 
+/* The next value of the one space from which kernel objects, windows and GDI
+ * objects take their handles, so a stale handle of one kind never names a
+ * live object of another. Multiples of 4 from 0x10000 up (above the class
+ * atoms, 0xC000-0xFFFF), never reused. */
+PLATFORM_API uintptr_t plat_new_handle(void);
+
 /* Installed once by platform_ui when it is loaded; the table must stay. */
 PLATFORM_API void plat_ui_install(const PlatformUiHooks *hooks);
 

@@ -216,4 +216,26 @@ TEST_F(Windows, InvalidateWhilePaintingDoesNotRepaintForever)
     DestroyWindow(w);
 }
 
+/* Kernel objects, windows and GDI objects share one handle space above the
+ * class atoms, so no handle of one kind can name an object of another. */
+TEST_F(Windows, HandlesOfEveryKindComeFromOneSpaceAboveTheAtoms)
+{
+    register_class("HandleSpace", DefWindowProcA);
+    HWND w = CreateWindowExA(0, "HandleSpace", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+    const uintptr_t values[] = {reinterpret_cast<uintptr_t>(w), reinterpret_cast<uintptr_t>(e),
+                                reinterpret_cast<uintptr_t>(b)};
+    for (uintptr_t v : values)
+        EXPECT_GT(v, 0xFFFFu);
+    EXPECT_NE(values[0], values[1]);
+    EXPECT_NE(values[1], values[2]);
+    EXPECT_NE(values[0], values[2]);
+    EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(w))) << "a window is not a kernel object";
+    EXPECT_TRUE(CloseHandle(e));
+    DeleteObject(b);
+    DestroyWindow(w);
+}
+
 } // namespace

@@ -16,7 +16,9 @@ std::unordered_map<std::string, std::shared_ptr<ui::WindowClass>> &classes()
     static auto *c = new std::unordered_map<std::string, std::shared_ptr<ui::WindowClass>>;
     return *c;
 }
-ATOM next_atom = 0xC000;
+/* Atoms of registered classes take 0xC000-0xFFFF, as on Windows, below every
+ * handle value (plat_new_handle); the range is not reused or left. */
+unsigned next_atom = 0xC000;
 
 std::string key(const char *name)
 {
@@ -90,6 +92,10 @@ extern "C" ATOM RegisterClassExA(const WNDCLASSEXA *wc)
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
+    if (next_atom > 0xFFFF) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     classes()[k] = c;
-    return next_atom++;
+    return static_cast<ATOM>(next_atom++);
 }

@@ -15,13 +15,12 @@
 
 namespace {
 
-std::mutex gdi_lock; /* guards objects and next_handle */
+std::mutex gdi_lock; /* guards objects */
 std::unordered_map<HGDIOBJ, ui::GdiObject> &objects()
 {
     static auto *o = new std::unordered_map<HGDIOBJ, ui::GdiObject>;
     return *o;
 }
-uintptr_t next_handle = 0x20000;
 
 QColor from_colorref(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -71,8 +70,7 @@ namespace ui {
 HGDIOBJ gdi_insert(const GdiObject &obj)
 {
     std::lock_guard<std::mutex> g(gdi_lock);
-    HGDIOBJ h = reinterpret_cast<HGDIOBJ>(next_handle);
-    next_handle += 4;
+    HGDIOBJ h = reinterpret_cast<HGDIOBJ>(plat_new_handle());
     objects().emplace(h, obj);
     return h;
 }

@@ -144,6 +144,39 @@ inline std::string to_ansi(const QString &s) { return s.toLatin1().toStdString()
 /* Copies text into a WM_GETTEXT-style buffer of size characters. */
 LRESULT copy_text(const std::string &text, WPARAM size, LPARAM buf);
 
+/* WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH for a control whose text is
+ * get() and set(text), which returns WM_SETTEXT's result. False, and
+ * *result untouched, for any other message. */
+template <typename Get, typename Set>
+bool text_message(UINT msg, WPARAM wparam, LPARAM lparam, Get get, Set set, LRESULT *result)
+{
+    switch (msg) {
+    case WM_SETTEXT:
+        *result = set(from_ansi(lparam));
+        return true;
+    case WM_GETTEXT:
+        *result = copy_text(to_ansi(get()), wparam, lparam);
+        return true;
+    case WM_GETTEXTLENGTH:
+        *result = static_cast<LRESULT>(get().size());
+        return true;
+    default:
+        return false;
+    }
+}
+
+/* text_message for a widget with text() and setText(). */
+template <typename W> bool widget_text_message(W *w, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT *result)
+{
+    return text_message(
+        msg, wparam, lparam, [w] { return w->text(); },
+        [w](const QString &t) {
+            w->setText(t);
+            return static_cast<LRESULT>(TRUE);
+        },
+        result);
+}
+
 /* ---- GDI (gdi.cpp, icons.cpp) ---- */
 /* A device context that paints at once with painter, for WM_PAINT,
  * WM_ERASEBKGND and WM_DRAWITEM; released with release_paint_dc. */

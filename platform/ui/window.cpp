@@ -14,14 +14,13 @@
 
 namespace {
 
-std::mutex table_lock; /* guards table and next_handle */
+std::mutex table_lock; /* guards table */
 std::unordered_map<HWND, std::shared_ptr<ui::Window>> &table()
 {
     static auto *t = new std::unordered_map<HWND, std::shared_ptr<ui::Window>>;
     return *t;
 }
 /* Handle values are never reused, so a stale handle names no window. */
-uintptr_t next_handle = 0x10000;
 
 const char *const hwnd_property = "platform_hwnd"; /* also set by watch_input */
 
@@ -214,8 +213,7 @@ extern "C" HWND CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR text, D
     QWidget *widget = cls->make(style, qparent);
     {
         std::lock_guard<std::mutex> g(table_lock);
-        w->hwnd = reinterpret_cast<HWND>(next_handle);
-        next_handle += 4;
+        w->hwnd = reinterpret_cast<HWND>(plat_new_handle());
         table()[w->hwnd] = w;
     }
     HWND hwnd = w->hwnd;

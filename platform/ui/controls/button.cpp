@@ -69,6 +69,9 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     if (b == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     auto *check = qobject_cast<QCheckBox *>(b);
+    LRESULT text_result;
+    if (widget_text_message(b, msg, wparam, lparam, &text_result))
+        return text_result;
     switch (msg) {
     case BM_GETCHECK:
         if (check == nullptr)
@@ -88,13 +91,6 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
                                                                                       : Qt::Checked)
                                                                : Qt::Unchecked);
         return 0;
-    case WM_SETTEXT:
-        b->setText(from_ansi(lparam));
-        return TRUE;
-    case WM_GETTEXT:
-        return copy_text(to_ansi(b->text()), wparam, lparam);
-    case WM_GETTEXTLENGTH:
-        return b->text().size();
     default:
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }

@@ -41,6 +41,16 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     auto *c = w ? qobject_cast<QComboBox *>(w->widget.data()) : nullptr;
     if (c == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
+    /* Only an editable box takes a text; a drop-down list refuses it. */
+    auto set = [c](const QString &t) {
+        if (!c->isEditable())
+            return static_cast<LRESULT>(CB_ERR);
+        c->setEditText(t);
+        return static_cast<LRESULT>(TRUE);
+    };
+    LRESULT text_result;
+    if (text_message(msg, wparam, lparam, [c] { return c->currentText(); }, set, &text_result))
+        return text_result;
     switch (msg) {
     case CB_ADDSTRING:
         return insert(c, c->count(), lparam);
@@ -83,14 +93,6 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
         if (HIWORD(wparam) == LBN_SELCHANGE)
             notify_parent(hwnd, CBN_SELCHANGE);
         return 0;
-    case WM_SETTEXT:
-        if (c->isEditable())
-            c->setEditText(from_ansi(lparam));
-        return c->isEditable() ? TRUE : CB_ERR;
-    case WM_GETTEXT:
-        return copy_text(to_ansi(c->currentText()), wparam, lparam);
-    case WM_GETTEXTLENGTH:
-        return c->currentText().size();
     default:
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }

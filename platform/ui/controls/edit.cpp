@@ -26,6 +26,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     if (e == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     const int len = static_cast<int>(e->text().size());
+    LRESULT text_result;
+    if (widget_text_message(e, msg, wparam, lparam, &text_result))
+        return text_result;
     switch (msg) {
     case EM_LIMITTEXT: {
         /* 0, or anything beyond int, lifts the limit */
@@ -64,13 +67,6 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         if (e->hasSelectedText())
             e->del();
         return 0;
-    case WM_SETTEXT:
-        e->setText(from_ansi(lparam));
-        return TRUE;
-    case WM_GETTEXT:
-        return copy_text(to_ansi(e->text()), wparam, lparam);
-    case WM_GETTEXTLENGTH:
-        return len;
     default:
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }

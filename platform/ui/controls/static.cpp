@@ -19,14 +19,10 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     auto *l = w ? qobject_cast<QLabel *>(w->widget.data()) : nullptr;
     if (l == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
+    LRESULT text_result;
+    if (widget_text_message(l, msg, wparam, lparam, &text_result))
+        return text_result;
     switch (msg) {
-    case WM_SETTEXT:
-        l->setText(from_ansi(lparam));
-        return TRUE;
-    case WM_GETTEXT:
-        return copy_text(to_ansi(l->text()), wparam, lparam);
-    case WM_GETTEXTLENGTH:
-        return l->text().size();
     default:
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
