@@ -40,10 +40,10 @@ enum x_bind_rule {
     X_BIND_EACH /* a missing name leaves its own slot null */
 };
 
-inline void x_clear_slots(const x_slot *slots, int count)
+inline void x_clear_slots(const x_slot *list, int count)
 {
     for (int i = 0; i < count; i++)
-        memset(slots[i].slot, 0, sizeof(FARPROC));
+        memset(list[i].slot, 0, sizeof(FARPROC));
 }
 
 /* Loads library into *module and resolves every slot by its name. A missing
@@ -51,12 +51,12 @@ inline void x_clear_slots(const x_slot *slots, int count)
  * a missing name is refused the same way (the library is released again),
  * so an object fails at its binding instead of calling through null later;
  * under X_BIND_EACH only that slot stays null and the result is 0. */
-inline int x_bind_library(HMODULE *module, const char *library, const x_slot *slots, int count, x_bind_rule rule)
+inline int x_bind_library(HMODULE *module, const char *library, const x_slot *list, int count, x_bind_rule rule)
 {
     *module = LoadLibraryA(library);
     for (int i = 0; *module != nullptr && i < count; i++) {
-        FARPROC f = GetProcAddress(*module, slots[i].name);
-        memcpy(slots[i].slot, &f, sizeof f);
+        FARPROC f = GetProcAddress(*module, list[i].name);
+        memcpy(list[i].slot, &f, sizeof f);
         if (f == nullptr && rule == X_BIND_ALL) {
             FreeLibrary(*module);
             *module = nullptr;
@@ -64,14 +64,14 @@ inline int x_bind_library(HMODULE *module, const char *library, const x_slot *sl
     }
     if (*module != nullptr)
         return 0;
-    x_clear_slots(slots, count);
+    x_clear_slots(list, count);
     return -1;
 }
 
 /* Releases what x_bind_library loaded; the slots become null. */
-inline void x_unbind_library(HMODULE *module, const x_slot *slots, int count)
+inline void x_unbind_library(HMODULE *module, const x_slot *list, int count)
 {
-    x_clear_slots(slots, count);
+    x_clear_slots(list, count);
     if (*module != nullptr)
         FreeLibrary(*module);
     *module = nullptr;

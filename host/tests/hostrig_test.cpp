@@ -3,6 +3,7 @@
  * starts without the host's window class. */
 #include "hostrig.h"
 #include "ui_support.h"
+#include "xbind.h"
 
 #include <stddef.h>
 
@@ -83,12 +84,8 @@ protected:
         UiTest::SetUp();
         calls.clear();
         main_window = nullptr;
-        lib = LoadLibraryA("hostrig.dll");
-        ASSERT_NE(lib, nullptr);
-        entry = reinterpret_cast<hostrig_fn>(GetProcAddress(lib, "hostrig"));
-        init = reinterpret_cast<OnInitFx_fn>(GetProcAddress(lib, "OnInitFx"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(init, nullptr);
+        const x_slot exports[] = {X_SLOT_AS(this, entry, hostrig), X_SLOT_AS(this, init, OnInitFx)};
+        ASSERT_EQ(x_bind_library(&lib, "hostrig.dll", exports, X_COUNT(exports), X_BIND_ALL), 0);
     }
     HMODULE lib = nullptr;
     hostrig_fn entry = nullptr;

@@ -1,6 +1,7 @@
 /* xled through lampkit's exports: the button, its looks, and set_state from
  * a worker thread, checked on grabbed images. */
 #include "ui_support.h"
+#include "xbind.h"
 #include "xled.h"
 
 #include <atomic>
@@ -32,11 +33,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        lib = LoadLibraryA("./lampkit.dll");
-        ASSERT_NE(lib, nullptr);
-        auto make = reinterpret_cast<new_xled_fn>(GetProcAddress(lib, "new_xled"));
-        free_ = reinterpret_cast<delete_xled_fn>(GetProcAddress(lib, "delete_xled"));
-        ASSERT_NE(make, nullptr);
+        const x_slot exports[] = {X_SLOT_AS(this, make, new_xled), X_SLOT_AS(this, free_, delete_xled)};
+        ASSERT_EQ(x_bind_library(&lib, "./lampkit.dll", exports, X_COUNT(exports), X_BIND_ALL), 0);
         register_class("lamp panel", panel_proc, CreateSolidBrush(RGB(255, 255, 255)));
         panel = CreateWindowExA(0, "lamp panel", "", WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
         ASSERT_EQ(make(&lamp), 0);
@@ -47,13 +45,17 @@ protected:
     }
     void TearDown() override
     {
-        lamp->ops->destroy(lamp);
-        EXPECT_EQ(lamp->widget, nullptr);
-        EXPECT_EQ(lamp->widget_lib, nullptr);
-        free_(&lamp);
+        if (lamp != nullptr) {
+            lamp->ops->destroy(lamp);
+            EXPECT_EQ(lamp->widget, nullptr);
+            EXPECT_EQ(lamp->widget_lib, nullptr);
+            free_(&lamp);
+        }
         the_lamp = nullptr;
-        DestroyWindow(panel);
-        FreeLibrary(lib);
+        if (panel != nullptr)
+            DestroyWindow(panel);
+        if (lib != nullptr)
+            FreeLibrary(lib);
     }
     /* The colour at the middle of the lamp's face, from a grab of the panel. */
     QRgb face()
@@ -63,6 +65,7 @@ protected:
         return img.pixel(20 + 8, 10 + 8) & 0xFFFFFF;
     }
     HMODULE lib = nullptr;
+    new_xled_fn make = nullptr;
     delete_xled_fn free_ = nullptr;
     HWND panel = nullptr;
     xled *lamp = nullptr;

@@ -1,5 +1,6 @@
 /* xwidget through panelkit's exports, loaded by name as its users load it. */
 #include "ui_support.h"
+#include "xbind.h"
 #include "xwidget.h"
 
 #include <string.h>
@@ -19,12 +20,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        lib = LoadLibraryA("./panelkit.dll");
-        ASSERT_NE(lib, nullptr);
-        make = reinterpret_cast<new_xwidget_fn>(GetProcAddress(lib, "new_xwidget"));
-        free_ = reinterpret_cast<delete_xwidget_fn>(GetProcAddress(lib, "delete_xwidget"));
-        ASSERT_NE(make, nullptr);
-        ASSERT_NE(free_, nullptr);
+        const x_slot exports[] = {X_SLOT_AS(this, make, new_xwidget), X_SLOT_AS(this, free_, delete_xwidget)};
+        ASSERT_EQ(x_bind_library(&lib, "./panelkit.dll", exports, X_COUNT(exports), X_BIND_ALL), 0);
         main = widget();
         EXPECT_EQ(main->ops->register_class(main, GetModuleHandleA(nullptr), main_proc, "xMainWnd"), 0);
         ASSERT_NE(main->ops->create_main(main, "xMainWnd", 0, nullptr), nullptr);
@@ -33,7 +30,8 @@ protected:
     {
         for (xwidget *w : made)
             free_(&w);
-        FreeLibrary(lib);
+        if (lib != nullptr)
+            FreeLibrary(lib);
     }
     xwidget *widget()
     {
