@@ -19,7 +19,7 @@ extern "C" int thread_create(thread_routine start, void *arg, unsigned *tid)
 extern "C" int thread_destroy(unsigned msg, unsigned tid)
 {
     BOOL posted = PostThreadMessageA(tid, msg, 0, -1);
-    SleepEx(200, FALSE);
+    SleepEx(200, FALSE); /* the stop handshake's fixed 200 ms, posted or not */
     return posted;
 }
 
@@ -74,7 +74,7 @@ extern "C" int get_semaphore(int tries, unsigned char *flag)
             flag_store(flag, 0);
             return 0;
         }
-        SleepEx(1, FALSE);
+        SleepEx(1, FALSE); /* one poll a millisecond: 1000 tries wait about a second */
         ++polls;
     }
     return -1;

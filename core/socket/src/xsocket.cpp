@@ -76,7 +76,7 @@ int s_close_socket(xsocket *x, int s)
         return -1;
     shutdown(sock_of(s), SD_BOTH);
     closesocket(sock_of(s));
-    Sleep(2);
+    Sleep(2); /* the socket's close ends with a 2 ms pause; callers pace on it */
     return 0;
 }
 
@@ -123,7 +123,7 @@ int s_connect(xsocket *x)
 {
     int rc = connect(sock_of(x->sock), reinterpret_cast<const sockaddr *>(&x->primary), sizeof x->primary);
     if (rc != 0 && WSAGetLastError() == WSAEWOULDBLOCK)
-        Sleep(10);
+        Sleep(10); /* a connect in progress gets 10 ms before the caller goes on, as callers expect */
     return rc;
 }
 

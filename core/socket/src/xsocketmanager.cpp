@@ -43,7 +43,7 @@ int m_start(xsocketmanager *m, unsigned char mode)
     xsocketpack *p = pack(m);
     if (p->ops->msleep == nullptr)
         return -1; /* not opened */
-    p->ops->msleep(200);
+    p->ops->msleep(200); /* every start begins with this pause; callers count on it */
     return p->ops->start(p, mode);
 }
 

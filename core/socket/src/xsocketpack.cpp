@@ -178,6 +178,8 @@ int p_start(xsocketpack *p, unsigned char mode)
     p_connect(p);
     if (has(p->sock, XS_UDP) && s->ops->set_addresses(s) < 0)
         return XSP_NO_ADDRESSES;
+    /* The 1 ms pauses after the address set-up, bind, join and listen are
+     * the start sequence's own pacing, which callers see as its duration. */
     p->ops->msleep(1);
     /* A TCP server listens on its configured address (any for an empty IP),
      * not on every interface. */

@@ -44,7 +44,7 @@ void server_phase(xsocketpack *p)
         if (rc != 0 || block == nullptr || len < static_cast<int>(sizeof(int))) {
             LeaveCriticalSection(&p->lock);
             if (rc == 0)
-                p->ops->msleep(0);
+                p->ops->msleep(0); /* a yield before the next pass, as for a failed accept */
             continue;
         }
         int c;
@@ -183,7 +183,7 @@ unsigned __stdcall xsp_acceptor(void *arg)
     while (!stop_requested(p, XSP_STOP_ACCEPTOR)) {
         int c = s->ops->accept(s);
         if (c == -1) {
-            p->ops->msleep(0);
+            p->ops->msleep(0); /* yields; the stop check's 1 ms is the loop's real pacing */
             continue;
         }
         EnterCriticalSection(&p->lock);
