@@ -1,3 +1,5 @@
+#include "child_process.h"
+#include "net_support.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -18,35 +20,6 @@ protected:
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &d), 0);
     }
     void TearDown() override { WSACleanup(); }
-
-    static sockaddr_in loopback(u_short port)
-    {
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = inet_addr("127.0.0.1");
-        return a;
-    }
-    /* A listening TCP socket on an ephemeral loopback port. */
-    static SOCKET listener(u_short *port)
-    {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = loopback(0);
-        EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(s, 5), 0);
-        int len = sizeof a;
-        EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &len), 0);
-        *port = ntohs(a.sin_port);
-        return s;
-    }
-    static int wait_set(SOCKET s, bool write, int ms)
-    {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(s, &set);
-        timeval tv = {ms / 1000, (ms % 1000) * 1000};
-        return select(64, write ? nullptr : &set, write ? &set : nullptr, nullptr, &tv);
-    }
 };
 
 TEST_F(Sock, NothingWorksBeforeStartup)
@@ -61,7 +34,7 @@ TEST_F(Sock, NothingWorksBeforeStartup)
 TEST_F(Sock, NonBlockingConnectAcceptSendRecv)
 {
     u_short port = 0;
-    SOCKET l = listener(&port);
+    SOCKET l = bound_socket(SOCK_STREAM, &port);
     u_long on = 1;
     ASSERT_EQ(ioctlsocket(l, FIONBIO, &on), 0);
     SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -71,11 +44,11 @@ TEST_F(Sock, NonBlockingConnectAcceptSendRecv)
     if (rc != 0) {
         EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK) << "a connect in progress";
     }
-    ASSERT_EQ(wait_set(c, true, 2000), 1);
+    ASSERT_EQ(wait_ready(c, true), 1);
     int err = -1, len = sizeof err;
     ASSERT_EQ(getsockopt(c, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&err), &len), 0);
     EXPECT_EQ(err, 0);
-    ASSERT_EQ(wait_set(l, false, 2000), 1) << "a waiting connection makes the listener readable";
+    ASSERT_EQ(wait_ready(l, false), 1) << "a waiting connection makes the listener readable";
     sockaddr_in peer = {};
     int plen = sizeof peer;
     SOCKET s = accept(l, reinterpret_cast<sockaddr *>(&peer), &plen);
@@ -87,14 +60,14 @@ TEST_F(Sock, NonBlockingConnectAcceptSendRecv)
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     EXPECT_EQ(send(c, "hello", 5, 0), 5);
     EXPECT_EQ(WSAGetLastError(), 0) << "success clears the last error";
-    ASSERT_EQ(wait_set(s, false, 2000), 1);
+    ASSERT_EQ(wait_ready(s, false), 1);
     u_long waiting = 0;
     EXPECT_EQ(ioctlsocket(s, FIONREAD, &waiting), 0);
     EXPECT_EQ(waiting, 5u);
     EXPECT_EQ(recv(s, buf, sizeof buf, 0), 5);
     EXPECT_EQ(std::string(buf, 5), "hello");
     closesocket(c);
-    ASSERT_EQ(wait_set(s, false, 2000), 1) << "a closed peer is readable";
+    ASSERT_EQ(wait_ready(s, false), 1) << "a closed peer is readable";
     WSASetLastError(77);
     EXPECT_EQ(recv(s, buf, sizeof buf, 0), 0);
     EXPECT_EQ(WSAGetLastError(), 0);
@@ -105,7 +78,7 @@ TEST_F(Sock, NonBlockingConnectAcceptSendRecv)
 TEST_F(Sock, ResetAndSendToAClosedPeer)
 {
     u_short port = 0;
-    SOCKET l = listener(&port);
+    SOCKET l = bound_socket(SOCK_STREAM, &port);
     SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in a = loopback(port);
     ASSERT_EQ(connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
@@ -119,7 +92,7 @@ TEST_F(Sock, ResetAndSendToAClosedPeer)
     EXPECT_EQ(back.l_onoff, 1);
     EXPECT_EQ(back.l_linger, 0);
     closesocket(c); /* linger 0: the connection is reset */
-    ASSERT_EQ(wait_set(s, false, 2000), 1);
+    ASSERT_EQ(wait_ready(s, false), 1);
     char buf[8];
     EXPECT_EQ(recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
@@ -135,7 +108,7 @@ TEST_F(Sock, ResetAndSendToAClosedPeer)
 TEST_F(Sock, RefusedConnectIsNotWritable)
 {
     u_short port = 0;
-    SOCKET l = listener(&port);
+    SOCKET l = bound_socket(SOCK_STREAM, &port);
     closesocket(l); /* nobody listens on the port now */
     SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     u_long on = 1;
@@ -229,11 +202,11 @@ TEST(SockText, AddressConversion)
 TEST_F(Sock, PythonClientReachesOurListener)
 {
     u_short port = 0;
-    SOCKET l = listener(&port);
+    SOCKET l = bound_socket(SOCK_STREAM, &port);
     std::string cmd = "python3 -c \"import socket; s=socket.create_connection(('127.0.0.1'," +
                       std::to_string(port) + ")); s.sendall(b'from python'); print(s.recv(16).decode())\"";
-    FILE *py = popen(cmd.c_str(), "r");
-    ASSERT_NE(py, nullptr);
+    ChildProcess py(cmd);
+    ASSERT_TRUE(py.started());
     SOCKET s = accept(l, nullptr, nullptr);
     ASSERT_NE(s, INVALID_SOCKET);
     char buf[32];
@@ -242,10 +215,8 @@ TEST_F(Sock, PythonClientReachesOurListener)
         got += n;
     EXPECT_EQ(std::string(buf, static_cast<size_t>(got)), "from python");
     EXPECT_EQ(send(s, "reply", 5, 0), 5);
-    char line[32] = "";
-    ASSERT_NE(fgets(line, sizeof line, py), nullptr);
-    EXPECT_STREQ(line, "reply\n");
-    EXPECT_EQ(pclose(py), 0);
+    EXPECT_EQ(py.line(), "reply");
+    EXPECT_EQ(py.finish(), 0);
     closesocket(s);
     closesocket(l);
 }

@@ -11,19 +11,23 @@ DWORD WINAPI return_arg(LPVOID arg) { return static_cast<DWORD>(reinterpret_cast
 
 DWORD WINAPI exit_early(LPVOID) { ExitThread(42); }
 
-/* Waits for thread message 0x500 and returns its lParam. */
+/* Waits (ten seconds at most, then returns 0) for thread message 0x500 and
+ * returns its lParam. */
 DWORD WINAPI wait_message(LPVOID) {
     MSG m;
-    for (;;) {
+    for (int i = 0; i < 10000; i++) {
         if (PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0x500, 0x500, PM_REMOVE))
             return static_cast<DWORD>(m.lParam);
         Sleep(1);
     }
+    return 0;
 }
 
+/* Sleeps until terminated; ends by itself after a minute should that fail. */
 DWORD WINAPI sleep_forever(LPVOID) {
-    for (;;)
+    for (int i = 0; i < 12000; i++)
         Sleep(5);
+    return 0;
 }
 
 TEST(Thread, ExitCodesFromReturnAndExitThread)

@@ -187,8 +187,7 @@ TEST_F(Windows, ControlDestroyedByItsOwnClickIsDeletedAfterwards)
     QPointer<QWidget> widget = widget_of(b);
     QTest::mouseClick(widget, Qt::LeftButton);
     EXPECT_FALSE(IsWindow(b));
-    pump_for(10);
-    EXPECT_TRUE(widget.isNull());
+    EXPECT_TRUE(pump_until([&] { return widget.isNull(); }));
     EXPECT_TRUE(IsWindow(top));
 }
 
@@ -208,8 +207,8 @@ TEST_F(Windows, InvalidateWhilePaintingDoesNotRepaintForever)
 {
     register_class("invalidating", invalidating_proc, CreateSolidBrush(RGB(255, 255, 255)));
     HWND w = CreateWindowExA(0, "invalidating", "", WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
-    pump_for(300);
-    EXPECT_GE(paints, 1);
+    ASSERT_TRUE(pump_until([] { return paints >= 1; }));
+    pump_for(300); /* time in which an endless repaint would show */
     EXPECT_LE(paints, 3);
     QImage img = grab(w);
     EXPECT_EQ(img.pixel(40, 30) & 0xFFFFFF, 0xFFFFFFu); /* erased with the class brush */

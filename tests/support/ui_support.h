@@ -47,6 +47,19 @@ inline void pump_for(DWORD ms)
     } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
+/* Handles this thread's messages until done() holds (true) or ms have
+ * passed (false, after one last look). */
+template <typename Done> bool pump_until(Done done, DWORD ms = 10000)
+{
+    const DWORD end = GetTickCount() + ms;
+    while (!done()) {
+        if (static_cast<int>(end - GetTickCount()) <= 0)
+            return done();
+        pump_for(1);
+    }
+    return true;
+}
+
 /* The widget that shows a window (not a viewport bound to the same one). */
 inline QWidget *widget_of(HWND hwnd)
 {

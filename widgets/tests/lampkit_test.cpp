@@ -105,8 +105,7 @@ void set_state_from_worker(xled *lamp, int index)
         lamp->ops->set_state(lamp, index, draw_lamp);
         done = true;
     });
-    while (!done)
-        pump_for(5);
+    EXPECT_TRUE(pump_until([&] { return done.load(); }));
     worker.join();
 }
 
@@ -115,11 +114,9 @@ TEST_F(Lampkit, SetStateFromWorkerThreadChangesTheLook)
     set_state_from_worker(lamp, 4);
     EXPECT_GE(drawn, 1); /* and the repaints it scheduled draw again */
     EXPECT_EQ(lamp->current, lamp->icons[4]);
-    pump_for(20);
-    EXPECT_EQ(face(), 0x00FF00u);
+    EXPECT_TRUE(pump_until([&] { return face() == 0x00FF00u; }));
     set_state_from_worker(lamp, 0);
-    pump_for(20);
-    EXPECT_EQ(face(), 0xFFFFFFu);
+    EXPECT_TRUE(pump_until([&] { return face() == 0xFFFFFFu; }));
 }
 
 TEST_F(Lampkit, LooksByIndex)

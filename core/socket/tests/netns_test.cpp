@@ -2,6 +2,8 @@
  * pair, made and removed by the fixture. The channel runs in namespace A (the
  * test thread enters it); the Python peer runs in namespace B. Skipped with
  * the reason where namespaces cannot be made (no root). */
+#include "child_process.h"
+#include "wait_until.h"
 #include "xsocketmanager.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,10 @@
 
 namespace {
 
+/* The namespaces are the test's own, so a fixed port cannot collide. */
+const uint16_t kPort = 47600;
+const char *const kPortText = "47600";
+
 struct Inbox {
     std::mutex m;
     std::vector<std::string> got; /* "ip:port text" */
@@ -33,16 +39,13 @@ struct Inbox {
     }
     bool wait_for(const std::string &part)
     {
-        for (int i = 0; i < 500; i++) {
-            {
-                std::lock_guard<std::mutex> g(m);
-                for (const std::string &s : got)
-                    if (s.find(part) != std::string::npos)
-                        return true;
-            }
-            Sleep(10);
-        }
-        return false;
+        return wait_until([&] {
+            std::lock_guard<std::mutex> g(m);
+            for (const std::string &s : got)
+                if (s.find(part) != std::string::npos)
+                    return true;
+            return false;
+        });
     }
 };
 
@@ -74,7 +77,9 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(setns(fd, CLONE_NEWNET), 0);
         close(fd);
-        Sleep(300); /* let the veth carrier come up */
+        ASSERT_TRUE(wait_until([&] {
+            return system(("ip -n " + a_ + " link show " + va + " | grep -q LOWER_UP").c_str()) == 0;
+        })) << "the veth carrier came up";
         ASSERT_EQ(new_xsocketmanager(&m_), 0);
         ASSERT_EQ(m_->ops->create(m_), 0);
     }
@@ -95,34 +100,28 @@ protected:
     }
     int start(const std::string &addr, const char *role, const char *cast)
     {
-        EXPECT_EQ(m_->ops->configure(m_, addr.c_str(), "47600", role, "UDP", cast), 0);
+        EXPECT_EQ(m_->ops->configure(m_, addr.c_str(), kPortText, role, "UDP", cast), 0);
         EXPECT_EQ(m_->ops->open(m_), 0);
         m_->ops->set_callback(m_, Inbox::on_recv_from, 1, &inbox_);
         started_ = true;
         return m_->ops->start(m_, 0);
     }
-    FILE *in_b(const std::string &args)
-    {
-        return popen(("ip netns exec " + b_ + " python3 " TV_SOURCE "/tools/peer.py " + args).c_str(), "r");
-    }
+    std::string in_b(const std::string &args) { return "exec ip netns exec " + b_ + " python3 " TV_SOURCE "/tools/peer.py " + args; }
     /* Starts a receiver in B, then sends from the channel until it reports. */
     std::string send_to_b(int h, const std::string &peer_args, const char *text)
     {
-        FILE *rx = in_b(peer_args);
-        char line[256] = "";
-        if (fgets(line, sizeof line, rx) == nullptr) {
-            pclose(rx);
+        ChildProcess rx(in_b(peer_args));
+        if (rx.line() != "ready")
             return "";
-        }
+        /* A datagram may go out before the receiver's group or route is in
+         * place: send ten, a tenth of a second apart, until one arrives. */
         std::thread tx([&] {
             for (int i = 0; i < 10; i++, Sleep(100))
-                m_->ops->send_to(m_, h, text, static_cast<int>(strlen(text)), (subnet_ + ".2").c_str(), 47600);
+                m_->ops->send_to(m_, h, text, static_cast<int>(strlen(text)), (subnet_ + ".2").c_str(), kPort);
         });
-        line[0] = '\0';
-        char *got = fgets(line, sizeof line, rx);
+        std::string got = rx.line();
         tx.join();
-        pclose(rx);
-        return got != nullptr ? line : "";
+        return got;
     }
     std::string subnet_, a_, b_;
     bool made_ = false, started_ = false;
@@ -135,7 +134,7 @@ TEST_F(Netns, BroadcastFromTheChannel)
 {
     int h = start(subnet_ + ".255", "SERVER", "BROADCAST");
     ASSERT_GE(h, 0);
-    std::string line = send_to_b(h, "recv-udp 47600", "bcast-out");
+    std::string line = send_to_b(h, "recv-udp " + std::string(kPortText), "bcast-out");
     EXPECT_NE(line.find(subnet_ + ".1:"), std::string::npos) << line;
     EXPECT_NE(line.find("bcast-out"), std::string::npos) << line;
 }
@@ -143,27 +142,25 @@ TEST_F(Netns, BroadcastFromTheChannel)
 TEST_F(Netns, BroadcastToTheChannel)
 {
     ASSERT_GE(start(subnet_ + ".255", "CLIENT", "BROADCAST"), 0);
-    FILE *tx = in_b("send-udp " + subnet_ + ".255 47600 bcast-in");
+    ChildProcess tx(in_b("send-udp " + subnet_ + ".255 " + kPortText + " bcast-in"));
     EXPECT_TRUE(inbox_.wait_for(subnet_ + ".2:"));
     EXPECT_TRUE(inbox_.wait_for("bcast-in"));
-    pclose(tx);
 }
 
 TEST_F(Netns, MulticastFromTheChannel)
 {
     int h = start("239.77.0.1", "SERVER", "MULTICAST");
     ASSERT_GE(h, 0);
-    std::string line = send_to_b(h, "recv-udp 47600 239.77.0.1", "mcast-out");
+    std::string line = send_to_b(h, "recv-udp " + std::string(kPortText) + " 239.77.0.1", "mcast-out");
     EXPECT_NE(line.find("mcast-out"), std::string::npos) << line;
 }
 
 TEST_F(Netns, MulticastToTheChannel)
 {
     ASSERT_GE(start("239.77.0.1", "CLIENT", "MULTICAST"), 0) << "joins the group";
-    FILE *tx = in_b("send-udp 239.77.0.1 47600 mcast-in");
+    ChildProcess tx(in_b("send-udp 239.77.0.1 " + std::string(kPortText) + " mcast-in"));
     EXPECT_TRUE(inbox_.wait_for("mcast-in"));
     EXPECT_TRUE(inbox_.wait_for(subnet_ + ".2:"));
-    pclose(tx);
 }
 
 } // namespace

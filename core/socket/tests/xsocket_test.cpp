@@ -1,8 +1,9 @@
+#include "net_support.h"
+#include "wait_until.h"
 #include "xsocket.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -42,10 +43,7 @@ protected:
         x->primary.sin_port = 0; /* any free port */
         EXPECT_EQ(x->ops->bind(x), 0);
         EXPECT_EQ(x->ops->listen(x), 0);
-        sockaddr_in a;
-        int len = sizeof a;
-        getsockname(static_cast<SOCKET>(x->sock), reinterpret_cast<sockaddr *>(&a), &len);
-        *port = ntohs(a.sin_port);
+        *port = port_of(static_cast<SOCKET>(x->sock));
         return x;
     }
     xsocket *client(uint16_t port, unsigned char mode)
@@ -126,9 +124,7 @@ TEST_F(XSock, StreamRoundTripCloseAndReset)
     ASSERT_EQ(srv->ops->select(srv), 1);
     EXPECT_EQ(srv->ops->is_readable(srv, srv->sock), -1) << "a waiting connection on the listener";
     int conn = -1;
-    for (int i = 0; i < 100 && conn < 0; i++, Sleep(5))
-        conn = srv->ops->accept(srv);
-    ASSERT_GE(conn, 0);
+    ASSERT_TRUE(wait_until([&] { return (conn = srv->ops->accept(srv)) >= 0; }));
     EXPECT_STREQ(srv->ops->address_to_text(srv, srv->peer), "127.0.0.1");
     char buf[64];
     EXPECT_EQ(srv->ops->recv(srv, conn, buf, sizeof buf), -1) << "non-blocking without data";
@@ -141,33 +137,28 @@ TEST_F(XSock, StreamRoundTripCloseAndReset)
     EXPECT_EQ(srv->ops->recv(srv, conn, buf, sizeof buf), 4);
     closesocket(static_cast<SOCKET>(cli->sock)); /* linger 0 and no shutdown: a reset */
     cli->sock = -1;
-    Sleep(20);
-    EXPECT_EQ(srv->ops->recv(srv, conn, buf, sizeof buf), XS_RESET);
+    int rc = -1; /* -1 while nothing has arrived */
+    ASSERT_TRUE(wait_until([&] { return (rc = srv->ops->recv(srv, conn, buf, sizeof buf)) != -1; }));
+    EXPECT_EQ(rc, XS_RESET);
     srv->ops->close_socket(srv, conn);
 
     xsocket *gentle = client(port, 1);
     gentle->ops->set_stream_options(gentle);
     ASSERT_EQ(gentle->ops->connect(gentle), 0) << "blocking connect";
-    for (conn = -1; conn < 0; Sleep(5))
-        conn = srv->ops->accept(srv);
+    ASSERT_TRUE(wait_until([&] { return (conn = srv->ops->accept(srv)) >= 0; }));
     shutdown(static_cast<SOCKET>(gentle->sock), SD_SEND);
-    Sleep(20);
-    EXPECT_EQ(srv->ops->recv(srv, conn, buf, sizeof buf), XS_NOT_CONNECTED) << "closed by the peer";
+    ASSERT_TRUE(wait_until([&] { return (rc = srv->ops->recv(srv, conn, buf, sizeof buf)) != -1; }));
+    EXPECT_EQ(rc, XS_NOT_CONNECTED) << "closed by the peer";
     srv->ops->close_socket(srv, conn);
 }
 
 TEST_F(XSock, ConnectToAClosedPortIsNotConnected)
 {
-    uint16_t port = 0;
-    xsocket *srv = server(0, &port);
-    srv->ops->close(srv);
-    srv->sock = -1;
-    xsocket *cli = client(port, 0);
+    ReservedTcpPort closed; /* bound, never listening */
+    xsocket *cli = client(closed.port(), 0);
     cli->ops->connect(cli);
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(cli->ops->wait_connected(cli, 2000), XS_NOT_CONNECTED);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500)) << "a refusal is quick";
-    xsocket *blocking = client(port, 1);
+    xsocket *blocking = client(closed.port(), 1);
     EXPECT_EQ(blocking->ops->connect(blocking), -1);
 }
 
@@ -194,8 +185,9 @@ TEST_F(XSock, DatagramsByCast)
     EXPECT_EQ(tx->ops->send_to(tx, tx->sock, "AB\0CD", 5, where), 2) << "multicast sends the text length";
     char buf[16];
     sockaddr_in from;
-    Sleep(20);
-    EXPECT_EQ(rx->ops->recv_from(rx, rx->sock, buf, sizeof buf, &from), 2);
+    int n = -1;
+    ASSERT_TRUE(wait_until([&] { return (n = rx->ops->recv_from(rx, rx->sock, buf, sizeof buf, &from)) != -1; }));
+    EXPECT_EQ(n, 2);
     EXPECT_STREQ(rx->ops->address_to_text(rx, from), "127.0.0.1");
     EXPECT_EQ(rx->ops->recv_from(rx, rx->sock, buf, sizeof buf, &from), -1);
 

@@ -1,3 +1,5 @@
+#include "net_support.h"
+#include "wait_until.h"
 #include "xsocketmanager.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m == nullptr || m->ops == nullptr)
+            return;
         if (started)
             m->ops->stop(m);
         m->ops->close(m);
@@ -77,42 +81,38 @@ int got_recv_from(xsocket_event *e, void *u)
 TEST_F(Manager, UdpClientChannelEndToEnd)
 {
     /* a UDP unicast client binds to the address and port + 1 */
-    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", "47010", "CLIENT", "UDP", "UNICAST"), 0);
+    UdpPortPair ports;
+    const u_short port = ports.port();
+    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", std::to_string(port).c_str(), "CLIENT", "UDP", "UNICAST"), 0);
     ASSERT_EQ(m->ops->open(m), 0);
     Got got;
     m->ops->set_callback(m, got_recv_from, 1, &got);
     auto t0 = std::chrono::steady_clock::now();
+    ports.release_high();
     int h = m->ops->start(m, 0);
     started = true;
     ASSERT_GE(h, 0);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
 
-    SOCKET peer = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(47010);
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    EXPECT_EQ(m->ops->send_to(m, 0, "to-peer", 7, "127.0.0.1", 47010), 7) << "socket 0 is the own socket";
-    EXPECT_EQ(m->ops->send_to(m, 0, "x", 1, nullptr, 47010), 0);
+    SOCKET peer = ports.low();
+    EXPECT_EQ(m->ops->send_to(m, 0, "to-peer", 7, "127.0.0.1", port), 7) << "socket 0 is the own socket";
+    EXPECT_EQ(m->ops->send_to(m, 0, "x", 1, nullptr, port), 0);
     char buf[16];
     sockaddr_in from = {};
     int flen = sizeof from;
+    ASSERT_EQ(wait_ready(peer, false), 1);
     ASSERT_EQ(recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &flen), 7);
-    EXPECT_EQ(ntohs(from.sin_port), 47011);
+    EXPECT_EQ(ntohs(from.sin_port), port + 1);
     ASSERT_EQ(sendto(peer, "reply", 5, 0, reinterpret_cast<sockaddr *>(&from), flen), 5);
-    for (int i = 0; i < 200; i++) {
-        {
-            std::lock_guard<std::mutex> l(got.mu);
-            if (!got.data.empty())
-                break;
-        }
-        Sleep(10);
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard<std::mutex> l(got.mu);
+        return !got.data.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> l(got.mu);
+        ASSERT_EQ(got.data.size(), 1u);
+        EXPECT_EQ(got.data[0], "reply");
     }
-    std::lock_guard<std::mutex> l(got.mu);
-    ASSERT_EQ(got.data.size(), 1u);
-    EXPECT_EQ(got.data[0], "reply");
-    closesocket(peer);
     char out[200];
     EXPECT_EQ(m->ops->print_buffer(m, nullptr, "ab", 2, out), 0);
     EXPECT_EQ(strlen(out), 141u);
@@ -124,30 +124,31 @@ TEST_F(Manager, UdpClientChannelEndToEnd)
 TEST_F(Manager, RecvFromWritesTextAndPort)
 {
     /* a client keeps its mode (a server always runs in callback mode); it binds port + 1 */
-    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", "47020", "CLIENT", "UDP", "UNICAST"), 0);
+    UdpPortPair ports;
+    const u_short port = ports.port();
+    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", std::to_string(port).c_str(), "CLIENT", "UDP", "UNICAST"), 0);
     ASSERT_EQ(m->ops->open(m), 0);
+    ports.release_high();
     ASSERT_GE(m->ops->start(m, 2), 0) << "non-blocking, no worker";
     started = true;
-    SOCKET peer = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(47022);
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    a.sin_port = htons(47021);
+    u_short peer_port = 0;
+    SOCKET peer = bound_socket(SOCK_DGRAM, &peer_port);
+    sockaddr_in a = loopback(static_cast<u_short>(port + 1));
     ASSERT_EQ(sendto(peer, "dgram", 5, 0, reinterpret_cast<sockaddr *>(&a), sizeof a), 5);
-    Sleep(20);
     char buf[16], ip[16];
-    uint16_t port = 0;
-    EXPECT_EQ(m->ops->recv_from(m, 0, buf, sizeof buf, ip, &port), 5);
+    uint16_t from_port = 0;
+    int n = -1;
+    EXPECT_TRUE(wait_until([&] { return (n = m->ops->recv_from(m, 0, buf, sizeof buf, ip, &from_port)) >= 0; }));
+    EXPECT_EQ(n, 5);
     EXPECT_STREQ(ip, "127.0.0.1");
-    EXPECT_EQ(port, 47022);
+    EXPECT_EQ(from_port, peer_port);
     closesocket(peer);
 }
 
 TEST_F(Manager, SendOnAServersOwnSocketFails)
 {
-    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", "47030", "SERVER", "TCP", "UNICAST"), 0);
+    ReservedTcpPort port;
+    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", port.text().c_str(), "SERVER", "TCP", "UNICAST"), 0);
     ASSERT_EQ(m->ops->open(m), 0);
     ASSERT_GE(m->ops->start(m, 0), 0);
     started = true;
