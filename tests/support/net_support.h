@@ -46,8 +46,9 @@ inline SOCKET bound_socket(int type, u_short *port)
     EXPECT_NE(s, INVALID_SOCKET);
     sockaddr_in a = loopback(0);
     EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    if (type == SOCK_STREAM)
+    if (type == SOCK_STREAM) {
         EXPECT_EQ(listen(s, 16), 0);
+    }
     *port = port_of(s);
     return s;
 }
