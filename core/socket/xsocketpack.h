@@ -119,11 +119,22 @@ struct xsocketpack {
      * open, deleted by destroy; never held while waiting for a thread. */
     CRITICAL_SECTION lock;
     unsigned char lock_ready;
-    /* Set under the lock when the receiver has closed the own socket (a TCP
-     * client whose connection failed or ended), so that disconnect does not
-     * close the same descriptor number again, which by then may belong to
-     * another file. */
-    unsigned char own_closed;
+    /* The own socket's handle as start made it, for the closing status
+     * events. When the receiver closes the own socket (a TCP client whose
+     * connection failed or ended) it sets sock->sock to -1 under the lock at
+     * once, so that neither disconnect nor a send on handle 0 ever uses the
+     * number again, which by then may belong to another file. */
+    int own_number;
+    /* Workers that may still touch the pack (xworker.h): counted by the
+     * owner before each is created, left by the worker as its last touch.
+     * Atomic accesses only. Nothing the workers reach is freed while it is
+     * above 0; a pack whose workers outlived the stop's grace is left
+     * allocated (a leak, never a use after free). */
+    int alive;
+    /* Set by a stop whose workers outlived the grace; destroy then refuses
+     * at once instead of waiting again, and the next stop, once they are
+     * gone, only forgets them. Owner thread only. */
+    unsigned char abandoned;
 };
 
 /* Calls dispatcher i with the pack's record (the caller holds the lock); a

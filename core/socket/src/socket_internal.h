@@ -12,5 +12,7 @@ int xsp_start_threads(xsocketpack *p);
 int xsp_stop_threads(xsocketpack *p);
 unsigned __stdcall xsp_receiver(void *pack);
 unsigned __stdcall xsp_acceptor(void *pack);
+/* True while a worker may still touch the pack (one outlived its stop). */
+bool xsp_reachable(xsocketpack *p);
 
 #endif

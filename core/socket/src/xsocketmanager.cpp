@@ -10,8 +10,11 @@ namespace {
 
 xsocketpack *pack(xsocketmanager *m) { return m->pack; }
 
-/* Handle 0 stands for the pack's own socket. */
-int handle(xsocketmanager *m, int s) { return s == 0 && m->pack->sock != nullptr ? m->pack->sock->sock : s; }
+/* Handle 0 stands for the pack's own socket (-1 once the receiver closed it). */
+int handle(xsocketmanager *m, int s)
+{
+    return s == 0 && m->pack->sock != nullptr ? __atomic_load_n(&m->pack->sock->sock, __ATOMIC_RELAXED) : s;
+}
 
 int m_create(xsocketmanager *m)
 {
@@ -24,9 +27,13 @@ int m_create(xsocketmanager *m)
 
 int m_release(xsocketmanager *m) { return delete_xsocketpack(&m->pack); }
 
+/* Every slot that reaches the pack refuses (-1) a manager whose pack is
+ * gone (never created, or released). */
 int m_open(xsocketmanager *m)
 {
     xsocketpack *p = pack(m);
+    if (p == nullptr)
+        return -1;
     int r = p->ops->open(p);
     m->dispatchers[0] = m->ops->dispatch_recv;
     m->dispatchers[1] = m->ops->dispatch_recv_from;
@@ -36,23 +43,23 @@ int m_open(xsocketmanager *m)
     return r;
 }
 
-int m_close(xsocketmanager *m) { return pack(m)->ops->destroy(pack(m)); }
+int m_close(xsocketmanager *m) { return pack(m) != nullptr ? pack(m)->ops->destroy(pack(m)) : -1; }
 
 int m_start(xsocketmanager *m, unsigned char mode)
 {
     xsocketpack *p = pack(m);
-    if (p->ops->msleep == nullptr)
+    if (p == nullptr || p->ops->msleep == nullptr)
         return -1; /* not opened */
     p->ops->msleep(200); /* every start begins with this pause; callers count on it */
     return p->ops->start(p, mode);
 }
 
-int m_stop(xsocketmanager *m) { return pack(m)->ops->stop(pack(m)); }
+int m_stop(xsocketmanager *m) { return pack(m) != nullptr ? pack(m)->ops->stop(pack(m)) : -1; }
 
 int m_configure(xsocketmanager *m, const char *a, const char *port, const char *r, const char *t, const char *c)
 {
     xsocketpack *p = pack(m);
-    if (a == nullptr || port == nullptr || r == nullptr || t == nullptr || c == nullptr)
+    if (p == nullptr || a == nullptr || port == nullptr || r == nullptr || t == nullptr || c == nullptr)
         return -1;
     p->ops->set_config(p, "PROTO_TYPE", t);
     p->ops->set_config(p, "SYSTEM_TYPE", r);
@@ -81,13 +88,21 @@ int m_configure(xsocketmanager *m, const char *a, const char *port, const char *
     return 0;
 }
 
-int m_send(xsocketmanager *m, int s, const void *d, int n) { return pack(m)->ops->send(pack(m), handle(m, s), d, n); }
-int m_recv(xsocketmanager *m, int s, void *b, int n) { return pack(m)->ops->recv(pack(m), handle(m, s), b, n); }
+int m_send(xsocketmanager *m, int s, const void *d, int n)
+{
+    return pack(m) != nullptr ? pack(m)->ops->send(pack(m), handle(m, s), d, n) : -1;
+}
+int m_recv(xsocketmanager *m, int s, void *b, int n)
+{
+    return pack(m) != nullptr ? pack(m)->ops->recv(pack(m), handle(m, s), b, n) : -1;
+}
 
 int m_send_to(xsocketmanager *m, int s, const void *d, int n, const char *address, uint16_t port)
 {
     if (address == nullptr)
         return 0;
+    if (pack(m) == nullptr)
+        return -1;
     sockaddr_in a;
     memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
@@ -98,6 +113,8 @@ int m_send_to(xsocketmanager *m, int s, const void *d, int n, const char *addres
 
 int m_recv_from(xsocketmanager *m, int s, void *b, int n, char *address, uint16_t *port)
 {
+    if (pack(m) == nullptr)
+        return -1;
     sockaddr_in a;
     memset(&a, 0, sizeof a);
     int r = pack(m)->ops->recv_from(pack(m), handle(m, s), b, n, &a);
@@ -130,7 +147,7 @@ int m_set_callback(xsocketmanager *m, xsocket_callback cb, int index, void *user
 
 int m_print_buffer(xsocketmanager *m, const char *title, const void *data, int length, char *out)
 {
-    if (pack(m)->ops->fprint_buffer == nullptr)
+    if (pack(m) == nullptr || pack(m)->ops->fprint_buffer == nullptr)
         return -1; /* not opened */
     pack(m)->ops->fprint_buffer(title, data, length, out);
     return 0;
@@ -138,7 +155,7 @@ int m_print_buffer(xsocketmanager *m, const char *title, const void *data, int l
 
 int m_host_address(xsocketmanager *m, const char *host, char *out)
 {
-    if (pack(m)->ops->get_hostip == nullptr)
+    if (pack(m) == nullptr || pack(m)->ops->get_hostip == nullptr)
         return -1; /* not opened */
     return pack(m)->ops->get_hostip(host, out);
 }

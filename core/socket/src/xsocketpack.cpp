@@ -69,15 +69,19 @@ int p_create(xsocketpack *p)
     if (new_xdlistpack(&p->clients) != 0 || new_xsocket(&p->sock) != 0)
         return -1;
     p->sock->sock = -1;
+    p->own_number = -1;
     return p->clients->ops->init(p->clients);
 }
 
 int p_destroy(xsocketpack *p);
 
-/* Refuses (-1) a missing utilbox, a BUCKET_SIZE that is not positive or
- * above XSP_MAX_BUCKET, and a failed allocation; destroy cleans up after it. */
+/* Refuses (-1) a pack opened already (destroy comes first), a missing
+ * utilbox, a BUCKET_SIZE that is not positive or above XSP_MAX_BUCKET, and a
+ * failed allocation; destroy cleans up after it. */
 int p_open(xsocketpack *p)
 {
+    if (p->utilbox != nullptr || p->sock != nullptr || p->clients != nullptr)
+        return -1;
     xsocketpack_ops *ops = p->ops;
     const x_slot slots[] = {XSP_UTILBOX(X_OPS_SLOT)};
     if (x_bind_utilbox(&p->utilbox, slots, X_COUNT(slots)) != 0)
@@ -120,9 +124,17 @@ int p_open(xsocketpack *p)
     return 0;
 }
 
+int p_stop(xsocketpack *p);
+
+/* A pack destroyed while its workers run is stopped first; when a worker
+ * outlives the stop, nothing it reaches is released (-1). */
 int p_destroy(xsocketpack *p)
 {
     if (p == nullptr)
+        return -1;
+    if (xsp_reachable(p) && !p->abandoned)
+        p_stop(p);
+    if (xsp_reachable(p))
         return -1;
     free(p->buffer);
     p->buffer = nullptr;
@@ -163,15 +175,19 @@ int p_connect(xsocketpack *p)
     return rc;
 }
 
+/* Refuses (-1) a pack not opened, and one started and not stopped since
+ * (its socket open or a worker still running). */
 int p_start(xsocketpack *p, unsigned char mode)
 {
     if (p->sock == nullptr || p->buffer == nullptr || p->utilbox == nullptr)
-        return -1; /* not opened */
+        return -1;
+    if (p->sock->sock >= 0 || xsp_reachable(p))
+        return -1;
     xsocket *s = p->sock;
     int h = s->type != 0 ? s->ops->create(s) : -1;
     if (h < 0)
         return XSP_NO_SOCKET;
-    p->own_closed = 0;
+    p->own_number = h;
     p->mode = has(p->sock, XS_SERVER) ? 0 : mode;
     if (s->ops->set_options(s, p->mode) < 0)
         return XSP_NO_OPTIONS;
@@ -206,7 +222,7 @@ int p_start(xsocketpack *p, unsigned char mode)
 int p_disconnect(xsocketpack *p)
 {
     xsocket *s = p->sock;
-    status_event(p, s->sock, XSP_CLOSING);
+    status_event(p, p->own_number, XSP_CLOSING);
     if (has(p->sock, XS_SERVER | XS_TCP)) {
         lock(p);
         void *b;
@@ -218,31 +234,41 @@ int p_disconnect(xsocketpack *p)
         unlock(p);
     }
     lock(p);
-    if (!p->own_closed && s->sock >= 0)
+    if (s->sock >= 0)
         s->ops->close(s);
-    p->own_closed = 1;
+    s->sock = -1;
     unlock(p);
-    status_event(p, s->sock, XSP_CLOSED);
+    status_event(p, p->own_number, XSP_CLOSED);
     return 0;
 }
 
+/* -1 when a worker outlived the stop: it may hold the lock inside a
+ * callback and still use the sockets, so nothing is closed or taken. */
 int p_stop(xsocketpack *p)
 {
     if (p->sock == nullptr || p->utilbox == nullptr)
         return -1;
     p->ops->stop_threads(p);
+    if (xsp_reachable(p))
+        return -1;
     p_disconnect(p);
-    p->sock->sock = -1;
     return 0;
 }
 
 int p_reserved(xsocketpack *) { return 0; }
 int p_spare(xsocketpack *p) { return p != nullptr ? 0 : -1; }
 
-int p_send_to(xsocketpack *p, int h, const void *d, int n, sockaddr_in a) { return p->sock->ops->send_to(p->sock, h, d, n, a); }
-int p_recv_from(xsocketpack *p, int h, void *b, int n, sockaddr_in *a) { return p->sock->ops->recv_from(p->sock, h, b, n, a); }
-int p_send(xsocketpack *p, int h, const void *d, int n) { return p->sock->ops->send(p->sock, h, d, n); }
-int p_recv(xsocketpack *p, int h, void *b, int n) { return p->sock->ops->recv(p->sock, h, b, n); }
+/* Sends and receives refuse (-1) a pack that is not opened. */
+int p_send_to(xsocketpack *p, int h, const void *d, int n, sockaddr_in a)
+{
+    return p->sock != nullptr ? p->sock->ops->send_to(p->sock, h, d, n, a) : -1;
+}
+int p_recv_from(xsocketpack *p, int h, void *b, int n, sockaddr_in *a)
+{
+    return p->sock != nullptr ? p->sock->ops->recv_from(p->sock, h, b, n, a) : -1;
+}
+int p_send(xsocketpack *p, int h, const void *d, int n) { return p->sock != nullptr ? p->sock->ops->send(p->sock, h, d, n) : -1; }
+int p_recv(xsocketpack *p, int h, void *b, int n) { return p->sock != nullptr ? p->sock->ops->recv(p->sock, h, b, n) : -1; }
 
 int p_set_callback(xsocketpack *p, xsocket_callback cb, int index, void *user)
 {
@@ -301,4 +327,13 @@ void fill_xsocketpack(xsocketpack_ops *o)
 } // namespace
 
 extern "C" int new_xsocketpack(xsocketpack **out) { return x_new(out, &xsocketpack::ops, fill_xsocketpack); }
-extern "C" int delete_xsocketpack(xsocketpack **p) { return x_delete(p, &xsocketpack::ops); }
+/* A pack deleted while its workers run is destroyed (and so stopped) first;
+ * one whose workers outlive that is left allocated and forgotten (-1). */
+extern "C" int delete_xsocketpack(xsocketpack **p)
+{
+    if (*p != nullptr && (*p)->ops != nullptr && xsp_reachable(*p) && p_destroy(*p) != 0) {
+        *p = nullptr;
+        return -1;
+    }
+    return x_delete(p, &xsocketpack::ops);
+}

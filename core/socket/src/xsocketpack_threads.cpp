@@ -3,6 +3,7 @@
  * request, which costs about 1 ms when none is waiting, then makes one
  * non-blocking socket call. */
 #include "socket_internal.h"
+#include "xworker.h"
 
 #include <string.h>
 
@@ -16,11 +17,7 @@ bool stop_requested(xsocketpack *p, unsigned msg)
 
 void start_one(xsocketpack *p, unsigned(__stdcall *routine)(void *), int i, int wait)
 {
-    p->ops->thread_create(routine, p, &p->thread_ids[i]);
-    if (p->ops->get_semaphore(wait, &p->flags[i]) == -1) {
-        OutputDebugStringA("Thread Create Fail\n");
-        __atomic_store_n(&p->flags[i], 0, __ATOMIC_RELEASE);
-    }
+    x_worker_start(X_HANDSHAKE(p->ops), routine, p, &p->thread_ids[i], &p->flags[i], wait, &p->alive);
 }
 
 bool closing_code(int n) { return n == XS_RESET || n == XS_NOT_CONNECTED || n == XSP_CLOSED_BY_RECEIVER; }
@@ -78,7 +75,7 @@ void client_phase(xsocketpack *p)
     xsp_deliver(p, 2);
     if (r < 0) {
         s->ops->close(s);
-        p->own_closed = 1;
+        __atomic_store_n(&s->sock, -1, __ATOMIC_RELAXED); /* a send on handle 0 may read it meanwhile */
     }
     LeaveCriticalSection(&p->lock);
     if (r < 0)
@@ -96,7 +93,7 @@ void client_phase(xsocketpack *p)
             p->event.sock = s->sock;
             p->event.data = nullptr;
             s->ops->close_socket(s, s->sock);
-            p->own_closed = 1;
+            __atomic_store_n(&s->sock, -1, __ATOMIC_RELAXED);
             xsp_deliver(p, 2);
             ended = true;
         }
@@ -143,17 +140,27 @@ int xsp_start_threads(xsocketpack *p)
     return 0;
 }
 
+/* After the handshake the owner goes on waiting for the workers' end; only
+ * when none is left are the thread ids and count forgotten, so that a second
+ * stop posts nothing to a thread id the system may have given to another
+ * thread. Workers that outlive the grace leave the pack abandoned and
+ * allocated (xsp_reachable tells); a later stop only looks again whether
+ * they have gone. 0 either way. */
 int xsp_stop_threads(xsocketpack *p)
 {
-    for (int i = 0; i < p->thread_count && i < 2; i++) {
-        p->ops->thread_destroy(XSP_STOP_RECEIVER + static_cast<unsigned>(i), p->thread_ids[i]);
-        if (p->ops->get_semaphore(1000, &p->flags[i]) == -1) {
-            OutputDebugStringA("Thread Destroy Fail\n");
-            __atomic_store_n(&p->flags[i], 0, __ATOMIC_RELEASE);
-        }
+    if (!p->abandoned)
+        for (int i = 0; i < p->thread_count && i < 2; i++)
+            x_worker_stop(X_HANDSHAKE(p->ops), XSP_STOP_RECEIVER + static_cast<unsigned>(i), p->thread_ids[i],
+                          &p->flags[i]);
+    p->abandoned = !x_workers_gone(&p->alive, p->abandoned ? 0 : X_WORKER_GRACE_MS);
+    if (!p->abandoned) {
+        p->thread_count = 0;
+        p->thread_ids[0] = p->thread_ids[1] = 0;
     }
     return 0;
 }
+
+bool xsp_reachable(xsocketpack *p) { return x_workers_alive(&p->alive) > 0; }
 
 unsigned __stdcall xsp_receiver(void *arg)
 {
@@ -165,11 +172,10 @@ unsigned __stdcall xsp_receiver(void *arg)
         client_phase(p);
     else if (has(p->sock, XS_UDP) || has(p->sock, XS_RAW))
         datagram_phase(p);
-    /* The end acknowledgement is the last touch of the pack: once the owner
-     * sees it, it may free the pack. */
     p->ops->thread_exit(XSP_END_RECEIVER, p->owner_tid);
     OutputDebugStringA("THREAD EXIT xsocketpack_receiver");
     p->ops->set_semaphore(&p->flags[0]);
+    x_worker_leave(&p->alive); /* the last touch of the pack */
     return 0;
 }
 
@@ -177,8 +183,10 @@ unsigned __stdcall xsp_acceptor(void *arg)
 {
     xsocketpack *p = static_cast<xsocketpack *>(arg);
     xsocket *s = p->sock;
-    if (!has(p->sock, XS_SERVER))
+    if (!has(p->sock, XS_SERVER)) {
+        x_worker_leave(&p->alive);
         return 0;
+    }
     p->ops->set_semaphore(&p->flags[1]);
     while (!stop_requested(p, XSP_STOP_ACCEPTOR)) {
         int c = s->ops->accept(s);
@@ -199,6 +207,7 @@ unsigned __stdcall xsp_acceptor(void *arg)
         LeaveCriticalSection(&p->lock);
     }
     p->ops->thread_exit(XSP_END_ACCEPTOR, p->owner_tid);
-    p->ops->set_semaphore(&p->flags[1]); /* the last touch of the pack */
+    p->ops->set_semaphore(&p->flags[1]);
+    x_worker_leave(&p->alive); /* the last touch of the pack */
     return 0;
 }

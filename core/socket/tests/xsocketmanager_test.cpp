@@ -1,15 +1,35 @@
+#include "child_process.h"
 #include "net_support.h"
 #include "wait_until.h"
 #include "xsocketmanager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
+
+/* Status codes in arrival order, from whichever thread reports them. */
+struct Statuses {
+    std::mutex mu;
+    std::vector<int> codes;
+    static int on(xsocket_event *e, void *u)
+    {
+        Statuses *s = static_cast<Statuses *>(u);
+        std::lock_guard<std::mutex> l(s->mu);
+        s->codes.push_back(e->length);
+        return 0;
+    }
+    bool has(int code)
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+};
 
 class Manager : public testing::Test {
 protected:
@@ -30,6 +50,7 @@ protected:
     }
     xsocketmanager *m = nullptr;
     bool started = false;
+    Statuses st; /* outlives TearDown's stop, which still reports to it */
 };
 
 TEST_F(Manager, ConfigureKeyTables)
@@ -153,6 +174,61 @@ TEST_F(Manager, SendOnAServersOwnSocketFails)
     ASSERT_GE(m->ops->start(m, 0), 0);
     started = true;
     EXPECT_EQ(m->ops->send(m, 0, "x", 1), -1) << "socket 0 is the listening socket";
+}
+
+
+/* When the peer ends the connection the receiver closes the own socket, and
+ * handle 0 no longer names it: a send fails instead of reaching whatever
+ * socket the system gave that descriptor number to next. */
+TEST_F(Manager, SendOnHandleZeroAfterThePeerClosedFails)
+{
+    ChildProcess srv(peer_command("listen sleep:0.2 close"));
+    const std::string listening = srv.line();
+    ASSERT_NE(listening, "");
+    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", listening.c_str(), "CLIENT", "TCP", "UNICAST"), 0);
+    ASSERT_EQ(m->ops->open(m), 0);
+    m->ops->set_callback(m, Statuses::on, 2, &st);
+    int own = m->ops->start(m, 0);
+    started = true;
+    ASSERT_GE(own, 0);
+    ASSERT_TRUE(wait_until([&] { return st.has(XS_NOT_CONNECTED); }));
+
+    u_short port = 0;
+    SOCKET rx = bound_socket(SOCK_DGRAM, &port);
+    SOCKET next = socket(AF_INET, SOCK_DGRAM, 0); /* most likely the closed socket's number */
+    sockaddr_in to = loopback(port);
+    ASSERT_EQ(connect(next, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    EXPECT_EQ(m->ops->send(m, 0, "x", 1), -1);
+    EXPECT_EQ(wait_ready(rx, false, 100), 0) << "nothing reached the socket with the old number " << own;
+    closesocket(next);
+    closesocket(rx);
+}
+
+/* Opening or starting twice is refused; stopping and closing twice is
+ * harmless; releasing a running channel stops it first. */
+TEST_F(Manager, RepeatedCallsAndReleaseWithoutStop)
+{
+    ReservedTcpPort port;
+    ASSERT_EQ(m->ops->configure(m, "127.0.0.1", port.text().c_str(), "SERVER", "TCP", "UNICAST"), 0);
+    ASSERT_EQ(m->ops->open(m), 0);
+    EXPECT_EQ(m->ops->open(m), -1);
+    ASSERT_GE(m->ops->start(m, 0), 0);
+    EXPECT_EQ(m->ops->start(m, 0), -1);
+    EXPECT_EQ(m->ops->stop(m), 0);
+    EXPECT_EQ(m->ops->stop(m), 0);
+    EXPECT_EQ(m->ops->close(m), 0);
+    EXPECT_EQ(m->ops->close(m), 0);
+
+    ASSERT_EQ(m->ops->open(m), 0);
+    ASSERT_GE(m->ops->start(m, 0), 0);
+    m->ops->set_callback(m, Statuses::on, 2, &st);
+    ChildProcess peer(peer_command("tcp " + port.text() + " hello sleep:5"));
+    ASSERT_TRUE(wait_until([&] { return st.has(XSP_CONNECTED); }));
+    EXPECT_EQ(m->ops->release(m), 0) << "stopped, destroyed and freed";
+    EXPECT_EQ(m->pack, nullptr);
+    EXPECT_EQ(m->ops->stop(m), -1) << "nothing left to stop";
+    EXPECT_EQ(m->ops->close(m), -1);
+    EXPECT_EQ(m->ops->send(m, 0, "x", 1), -1);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "child_process.h"
 #include "net_support.h"
+#include "wait_until.h"
 #include "xsocketpack.h"
 
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -363,6 +365,110 @@ TEST_F(Pack, UdpServerTellsSendersApart)
         if (e.kind == 1) {
             EXPECT_EQ(e.peer_port, atoi((e.data == "from-a" ? la : lb).c_str())) << e.data;
         }
+}
+
+} // namespace
+
+namespace {
+
+/* A receive callback that stays inside the pack's delivery: for a fixed
+ * time, or until the test lets it go. */
+struct SlowCallback {
+    int sleep_ms = 0;
+    std::atomic<bool> release{false};
+    std::atomic<int> entered{0};
+    std::atomic<int> returned{0};
+    static int on_recv(xsocket_event *, void *user)
+    {
+        SlowCallback *s = static_cast<SlowCallback *>(user);
+        s->entered++;
+        if (s->sleep_ms > 0)
+            Sleep(static_cast<DWORD>(s->sleep_ms));
+        for (int i = 0; i < 60000 && s->sleep_ms == 0 && !s->release; i++)
+            Sleep(1);
+        s->returned++;
+        return 0;
+    }
+};
+
+/* A callback longer than the stop handshake (about 1.2 s): stop gives up on
+ * the acknowledgement but still waits for the worker's end before anything
+ * is released, and the late acknowledgement does not pass for the next
+ * start, which then serves a real peer. */
+TEST_F(Pack, StopOutwaitsASlowCallbackAndARestartServesAPeer)
+{
+    ReservedTcpPort port;
+    configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", port.text()}});
+    ASSERT_EQ(p->ops->open(p), 0);
+    SlowCallback slow;
+    slow.sleep_ms = 2500;
+    p->ops->set_callback(p, SlowCallback::on_recv, 0, &slow);
+    p->ops->set_callback(p, Recorder::on_status, 2, &rec);
+    ASSERT_GE(p->ops->start(p, 0), 0);
+    started = true;
+    ChildProcess a(peer_command("tcp " + port.text() + " hello sleep:5"));
+    ASSERT_TRUE(wait_until([&] { return slow.entered == 1; }));
+    EXPECT_EQ(p->ops->stop(p), 0);
+    EXPECT_EQ(slow.returned, 1) << "stop returned while the worker was still inside the callback";
+    EXPECT_EQ(__atomic_load_n(&p->alive, __ATOMIC_ACQUIRE), 0);
+
+    p->ops->set_callback(p, Recorder::on_recv, 0, &rec);
+    ASSERT_GE(p->ops->start(p, 0), 0) << "the same pack starts again";
+    ChildProcess b(peer_command("tcp " + port.text() + " again sleep:5"));
+    EXPECT_TRUE(rec.wait([](auto &ev) { return bytes_of(ev, -1) == "again"; }));
+    EXPECT_EQ(p->ops->stop(p), 0);
+    started = false;
+    EXPECT_EQ(p->ops->destroy(p), 0);
+}
+
+/* A worker that does not end within the stop's grace keeps everything it
+ * reaches: stop and destroy refuse, and once it has gone destroy works. */
+TEST_F(Pack, AWorkerThatOutlivesTheStopKeepsThePackAllocated)
+{
+    ReservedTcpPort port;
+    configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", port.text()}});
+    ASSERT_EQ(p->ops->open(p), 0);
+    SlowCallback stuck;
+    p->ops->set_callback(p, SlowCallback::on_recv, 0, &stuck);
+    ASSERT_GE(p->ops->start(p, 0), 0);
+    started = true;
+    ChildProcess a(peer_command("tcp " + port.text() + " hello sleep:30"));
+    ASSERT_TRUE(wait_until([&] { return stuck.entered == 1; }));
+    EXPECT_EQ(p->ops->stop(p), -1);
+    EXPECT_EQ(p->ops->destroy(p), -1);
+    EXPECT_NE(p->buffer, nullptr) << "the worker's buffer stays";
+    EXPECT_NE(p->sock, nullptr);
+    stuck.release = true;
+    ASSERT_TRUE(wait_until([&] { return __atomic_load_n(&p->alive, __ATOMIC_ACQUIRE) == 0; }));
+    EXPECT_EQ(p->ops->stop(p), 0);
+    started = false;
+    EXPECT_EQ(p->ops->destroy(p), 0);
+}
+
+/* Second opens and starts are refused, second stops and destroys do nothing
+ * harmful, and deleting a running pack stops its workers first. */
+TEST_F(Pack, RepeatedCallsAndDeleteWhileRunning)
+{
+    ReservedTcpPort port;
+    configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", port.text()}});
+    ASSERT_GE(open_and_start(0), 0);
+    EXPECT_EQ(p->ops->open(p), -1) << "opened already";
+    EXPECT_EQ(p->ops->start(p, 0), -1) << "started already";
+    ChildProcess a(peer_command("tcp " + port.text() + " hello sleep:5"));
+    ASSERT_TRUE(rec.wait([](auto &ev) { return bytes_of(ev, -1) == "hello"; }));
+    EXPECT_EQ(p->ops->stop(p), 0);
+    EXPECT_EQ(p->ops->stop(p), 0);
+    started = false;
+    EXPECT_EQ(p->ops->destroy(p), 0);
+    EXPECT_EQ(p->ops->destroy(p), 0);
+    EXPECT_EQ(p->ops->send(p, 0, "x", 1), -1) << "nothing to send on";
+
+    ASSERT_GE(open_and_start(0), 0);
+    ChildProcess b(peer_command("tcp " + port.text() + " again sleep:5"));
+    ASSERT_TRUE(rec.wait([](auto &ev) { return bytes_of(ev, -1) == "helloagain"; }));
+    started = false;
+    EXPECT_EQ(delete_xsocketpack(&p), 0) << "stopped and destroyed, then freed";
+    EXPECT_EQ(p, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,86 @@
+/* The start and stop handshake of a pack's worker threads.
+ *
+ * utilbox's worker pattern gives the handshake: the owner starts a worker
+ * with thread_create and waits for its acknowledgement flag; it stops it
+ * with thread_destroy and waits for the flag again; a wait that lapses is
+ * written to the debugger output and the owner goes on. Going on must never
+ * mean freeing what a late worker still reaches, and a late flag must never
+ * pass for the next start's acknowledgement. So besides the flag a pack
+ * keeps a count of the workers that may still touch it: the owner counts a
+ * worker before it is created (it may start however late), the worker
+ * leaves the count as its very last touch of the pack, and the owner frees
+ * nothing while the count is above 0. Every pack (socket, serial, capture)
+ * starts and stops its workers through these functions. */
+#ifndef XWORKER_H
+#define XWORKER_H
+
+#include "utilbox.h"
+
+/* The utilbox functions of the handshake, taken from the pack's table. */
+struct x_handshake {
+    thread_create_fn thread_create;
+    get_semaphore_fn get_semaphore;
+    thread_destroy_fn thread_destroy;
+};
+
+#define X_HANDSHAKE(ops) (x_handshake{(ops)->thread_create, (ops)->get_semaphore, (ops)->thread_destroy})
+
+/* How long, after the handshake's own wait, an owner goes on waiting for a
+ * worker's end before it gives the pack up to a leak. */
+#define X_WORKER_GRACE_MS 10000
+
+inline int x_workers_alive(int *alive) { return __atomic_load_n(alive, __ATOMIC_ACQUIRE); }
+
+/* Starts routine(arg) as a worker and waits `polls` for its start
+ * acknowledgement, writing "Thread Create Fail\n" when it does not come. The
+ * caller has made sure that no earlier worker is left (the count is 0), so
+ * the flag is cleared first: nothing but this worker can set it. A thread
+ * that could not be made (its id stays 0) is not counted. */
+inline void x_worker_start(const x_handshake &h, unsigned(__stdcall *routine)(void *), void *arg, unsigned *tid,
+                           unsigned char *flag, int polls, int *alive)
+{
+    __atomic_store_n(flag, 0, __ATOMIC_RELEASE);
+    __atomic_add_fetch(alive, 1, __ATOMIC_ACQ_REL);
+    *tid = 0;
+    h.thread_create(routine, arg, tid);
+    if (*tid == 0) {
+        __atomic_sub_fetch(alive, 1, __ATOMIC_ACQ_REL);
+        OutputDebugStringA("Thread Create Fail\n");
+        return;
+    }
+    if (h.get_semaphore(polls, flag) == -1) {
+        OutputDebugStringA("Thread Create Fail\n");
+        __atomic_store_n(flag, 0, __ATOMIC_RELEASE);
+    }
+}
+
+/* Asks worker tid to stop with message msg (posted with a 200 ms pause) and
+ * waits about a second for its end acknowledgement, writing "Thread Destroy
+ * Fail\n" when it does not come. */
+inline void x_worker_stop(const x_handshake &h, unsigned msg, unsigned tid, unsigned char *flag)
+{
+    h.thread_destroy(msg, tid);
+    if (h.get_semaphore(1000, flag) == -1) {
+        OutputDebugStringA("Thread Destroy Fail\n");
+        __atomic_store_n(flag, 0, __ATOMIC_RELEASE);
+    }
+}
+
+/* Waits up to ms for every counted worker to have left the pack. True when
+ * none can reach it any more; false when one still runs, and the owner must
+ * then leave everything that worker reaches allocated. Sleep lets a window
+ * thread serve what the worker sends it meanwhile. */
+inline bool x_workers_gone(int *alive, int ms)
+{
+    for (int waited = 0; x_workers_alive(alive) > 0; waited++) {
+        if (waited >= ms)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+/* The worker's last touch of its pack, after its end acknowledgement. */
+inline void x_worker_leave(int *alive) { __atomic_sub_fetch(alive, 1, __ATOMIC_ACQ_REL); }
+
+#endif
