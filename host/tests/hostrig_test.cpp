@@ -127,10 +127,10 @@ TEST_F(Hostrig, MainWindowModeCallsInOrderAndEndsWhenTheWindowCloses)
               (std::vector<std::string>{"init", "register", "message", "create", "ready 0"}));
     EXPECT_NE(std::find(calls.begin() + 5, calls.end(), "pretranslate close"), calls.end());
     EXPECT_FALSE(IsWindow(main_window));
-    /* WM_CLOSE and then WM_DESTROY each posted quit code 18; the first ended the loop */
+    /* WM_CLOSE and then WM_DESTROY each asked to quit; a quit request is a
+     * flag of the thread, so the loop took the one request and none is left */
     MSG m;
-    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(m.wParam, static_cast<WPARAM>(HOSTRIG_QUIT_CODE));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(Hostrig, MainWindowIsAnInvisible640x500HostrigWindow)

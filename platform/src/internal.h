@@ -50,7 +50,8 @@ private:
 };
 
 /* Message queue of the calling thread / of a thread id. */
-void queue_attach_current();
+/* false when the thread's queue cannot be made */
+bool queue_attach_current();
 void queue_detach_current();
 
 /* On a thread that owns windows, waits up to ms for fd (-1: none) to poll

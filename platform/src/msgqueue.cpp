@@ -6,7 +6,12 @@
  * for threads started by this layer) until the thread ends; posts to a thread
  * without one fail as on Windows. The wake descriptor is an eventfd that is
  * readable while a post or a call arrived that the thread has not looked at:
- * waits poll it, and platform_ui lets Qt's event loop watch it. */
+ * waits poll it, and platform_ui lets Qt's event loop watch it. A queue whose
+ * descriptor cannot be made is refused: it could never wake its thread.
+ *
+ * A request to quit is a flag of the queue, not a posted message, as on
+ * Windows: a full queue cannot lose it, and a peek takes it, whatever its
+ * message range, once no posted message matches. */
 #include "internal.h"
 #include "ui_bridge.h"
 
@@ -38,6 +43,8 @@ struct Queue {
     std::deque<MSG> msgs;
     std::deque<std::shared_ptr<Call>> calls;
     bool closed = false;
+    bool quit = false; /* PostQuitMessage's request, with its code */
+    int quit_code = 0;
 
     Queue() { wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
     ~Queue()
@@ -80,10 +87,14 @@ struct Holder {
 };
 thread_local Holder holder;
 
+/* The calling thread's queue, made at its first use; null when its wake
+ * descriptor cannot be made (the thread then has no queue). */
 std::shared_ptr<Queue> current_queue()
 {
     if (!holder.queue) {
         auto q = std::make_shared<Queue>();
+        if (q->wake_fd < 0)
+            return nullptr;
         Registry &r = registry();
         std::lock_guard<std::mutex> g(r.lock);
         r.queues[GetCurrentThreadId()] = q;
@@ -107,6 +118,14 @@ void finish(const std::shared_ptr<Call> &c, int state)
     waiter->wake();
 }
 
+/* Ends a call's wait when the call has run, and also when it unwinds
+ * (an exception, or the thread being ended): its sender never waits on. */
+struct Finisher {
+    const std::shared_ptr<Call> &call;
+    int state = 2;
+    ~Finisher() { finish(call, state); }
+};
+
 void serve(Queue &q)
 {
     for (;;) {
@@ -118,8 +137,9 @@ void serve(Queue &q)
             c = q.calls.front();
             q.calls.pop_front();
         }
+        Finisher done{c};
         c->fn(c->arg);
-        finish(c, 1);
+        done.state = 1;
     }
 }
 
@@ -136,7 +156,7 @@ bool in_range(UINT msg, UINT min, UINT max)
 
 namespace plat {
 
-void queue_attach_current() { current_queue(); }
+bool queue_attach_current() { return current_queue() != nullptr; }
 
 void queue_detach_current()
 {
@@ -232,6 +252,10 @@ extern "C" BOOL plat_call_on_thread(DWORD tid, void (*fn)(void *), void *arg)
         return FALSE;
     }
     std::shared_ptr<Queue> me = current_queue();
+    if (!me) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     auto c = std::make_shared<Call>();
     c->fn = fn;
     c->arg = arg;
@@ -245,11 +269,15 @@ extern "C" BOOL plat_call_on_thread(DWORD tid, void (*fn)(void *), void *arg)
         target->calls.push_back(c);
     }
     target->wake();
+    /* The call points into this frame until it has run or been dropped, so
+     * this wait never gives up; should poll fail it goes on by the clock. */
     plat::NoCancel nc;
     while (c->state.load(std::memory_order_acquire) == 0) {
         struct pollfd p = {me->wake_fd, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0 && errno != EINTR)
-            break;
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+            struct timespec ms = {0, 1000000};
+            nanosleep(&ms, nullptr);
+        }
         me->clear_wake();
         serve(*me);
     }
@@ -266,19 +294,49 @@ extern "C" BOOL plat_call_on_thread(DWORD tid, void (*fn)(void *), void *arg)
     return TRUE;
 }
 
-extern "C" void plat_serve_calls(void) { serve(*current_queue()); }
+extern "C" void plat_serve_calls(void)
+{
+    if (std::shared_ptr<Queue> q = current_queue())
+        serve(*q);
+}
 
-extern "C" void plat_serve_while_waiting(void) { current_queue()->serving.store(true, std::memory_order_relaxed); }
+extern "C" void plat_serve_while_waiting(void)
+{
+    if (std::shared_ptr<Queue> q = current_queue())
+        q->serving.store(true, std::memory_order_relaxed);
+}
 
-extern "C" int plat_wake_fd(void) { return current_queue()->wake_fd; }
+extern "C" int plat_wake_fd(void)
+{
+    std::shared_ptr<Queue> q = current_queue();
+    return q ? q->wake_fd : -1;
+}
+
+extern "C" BOOL plat_post_quit(int code)
+{
+    std::shared_ptr<Queue> q = current_queue();
+    if (!q) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> g(q->lock);
+        q->quit = true;
+        q->quit_code = code;
+    }
+    q->wake();
+    return TRUE;
+}
 
 extern "C" void plat_wait_wake(DWORD ms)
 {
     std::shared_ptr<Queue> q = current_queue();
+    if (!q)
+        return;
     bool pending;
     {
         std::lock_guard<std::mutex> g(q->lock);
-        pending = !q->msgs.empty() || !q->calls.empty();
+        pending = !q->msgs.empty() || !q->calls.empty() || q->quit;
     }
     if (!pending && ms != 0) {
         struct pollfd p = {q->wake_fd, POLLIN, 0};
@@ -291,6 +349,10 @@ extern "C" void plat_wait_wake(DWORD ms)
 extern "C" BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT min, UINT max, UINT remove)
 {
     std::shared_ptr<Queue> q = current_queue();
+    if (!q) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     serve(*q);
     plat::ui_pump();
     std::lock_guard<std::mutex> g(q->lock);
@@ -304,6 +366,17 @@ extern "C" BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT min, UINT max, UINT remo
             *out = *it;
         if (remove & PM_REMOVE)
             q->msgs.erase(it);
+        return TRUE;
+    }
+    if (q->quit && (hwnd == nullptr || hwnd == thread_only)) {
+        if (out != nullptr) {
+            *out = MSG{};
+            out->message = WM_QUIT;
+            out->wParam = static_cast<WPARAM>(q->quit_code);
+            out->time = GetTickCount();
+        }
+        if (remove & PM_REMOVE)
+            q->quit = false;
         return TRUE;
     }
     return FALSE;

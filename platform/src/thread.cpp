@@ -27,6 +27,7 @@ struct Thread : plat::KObject {
     std::mutex lock; /* guards everything below */
     std::condition_variable started_cv;
     bool started = false;
+    bool queued = false; /* its message queue could be made */
     bool running = false;
     pthread_t pt{};
     DWORD tid = 0;
@@ -74,13 +75,18 @@ void *trampoline(void *p)
     std::shared_ptr<Thread> t = *static_cast<std::shared_ptr<Thread> *>(p);
     delete static_cast<std::shared_ptr<Thread> *>(p);
     current_thread = t.get();
-    plat::queue_attach_current();
+    const bool queued = plat::queue_attach_current();
     {
         std::lock_guard<std::mutex> g(t->lock);
         t->tid = GetCurrentThreadId();
+        t->queued = queued;
         t->started = true;
+        if (!queued)
+            t->running = false;
     }
     t->started_cv.notify_all();
+    if (!queued)
+        return nullptr; /* refused: CreateThread reports it */
     EndGuard guard{t.get()};
     guard.code = t->start(t->arg);
     return nullptr;
@@ -159,6 +165,10 @@ extern "C" HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_
         return nullptr;
     }
     t->started_cv.wait(g, [&] { return t->started; });
+    if (!t->queued) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY); /* a thread that could never be woken */
+        return nullptr;
+    }
     if (tid != nullptr)
         *tid = t->tid;
     g.unlock();

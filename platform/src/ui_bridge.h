@@ -42,9 +42,12 @@ PLATFORM_API void plat_serve_while_waiting(void);
 /* Posts a message (hwnd included) to a thread's queue; FALSE as
  * PostThreadMessageA. */
 PLATFORM_API BOOL plat_post(DWORD tid, const MSG *msg);
+/* Sets the calling thread's quit request (PostQuitMessage); FALSE when the
+ * thread can have no queue. */
+PLATFORM_API BOOL plat_post_quit(int code);
 /* Readable while the calling thread has a post or a call it has not seen;
  * platform_ui lets Qt's event loop watch it. Reading it clears it. */
-PLATFORM_API int plat_wake_fd(void);
+PLATFORM_API int plat_wake_fd(void); /* -1 when the thread can have no queue */
 /* Waits up to ms for a post or a call, serving calls. */
 PLATFORM_API void plat_wait_wake(DWORD ms);
 

@@ -1,6 +1,11 @@
+#include "src/ui_bridge.h"
+#include "wait_until.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -181,6 +186,89 @@ TEST(Thread, PriorityLoweredAndReadBack)
     t.join();
     EXPECT_EQ(seen, THREAD_PRIORITY_LOWEST);
     EXPECT_EQ(GetThreadPriority(reinterpret_cast<HANDLE>(0x12345)), THREAD_PRIORITY_ERROR_RETURN);
+}
+
+/* A thread that serves calls in its message loop and catches what they
+ * throw. */
+struct Server {
+    std::atomic<bool> stop{false};
+    std::atomic<int> caught{0};
+    static DWORD WINAPI run(LPVOID arg)
+    {
+        Server *s = static_cast<Server *>(arg);
+        for (int i = 0; i < 20000 && !s->stop; i++) {
+            try {
+                MSG m;
+                PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+            } catch (int) {
+                s->caught++;
+            }
+            Sleep(1);
+        }
+        return 0;
+    }
+};
+
+/* A call whose code unwinds still ends its sender's wait, as a failure. */
+TEST(Queue, ACallThatUnwindsEndsItsSendersWait)
+{
+    Server server;
+    DWORD tid = 0;
+    HANDLE h = CreateThread(nullptr, 0, Server::run, &server, 0, &tid);
+    ASSERT_NE(h, nullptr);
+    auto throwing = [](void *) { throw 7; };
+    EXPECT_FALSE(plat_call_on_thread(tid, throwing, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+    EXPECT_TRUE(wait_until([&] { return server.caught == 1; })) << "the exception went on to the thread";
+    int ran = 0;
+    EXPECT_TRUE(plat_call_on_thread(tid, [](void *n) { ++*static_cast<int *>(n); }, &ran)) << "the thread serves on";
+    EXPECT_EQ(ran, 1);
+    server.stop = true;
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    CloseHandle(h);
+}
+
+/* The quit request is a flag of the thread: a full queue cannot lose it and
+ * no message range filters it away. */
+TEST(Queue, QuitSurvivesAFullQueueAndAnyRange)
+{
+    std::thread([] {
+        const DWORD me = GetCurrentThreadId();
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); /* the thread's queue */
+        int posted = 0;
+        while (posted <= PLATFORM_QUEUE_LIMIT && PostThreadMessageA(me, WM_USER, 0, posted))
+            posted++;
+        ASSERT_EQ(posted, PLATFORM_QUEUE_LIMIT) << "the queue is full";
+        ASSERT_TRUE(plat_post_quit(18));
+        ASSERT_TRUE(plat_post_quit(18)) << "asked twice, taken once";
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 100, WM_USER + 200, PM_REMOVE));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(m.wParam, 18u);
+        EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_USER)) << "posted messages come before a quit";
+    }).join();
+}
+
+/* A thread whose queue could never wake it is refused at its creation. */
+TEST(Queue, AThreadWithoutAWakeDescriptorIsRefused)
+{
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int free_fd = dup(0); /* the lowest free number: every lower one is taken */
+    ASSERT_GE(free_fd, 0);
+    close(free_fd);
+    rlimit one_left = old;
+    one_left.rlim_cur = static_cast<rlim_t>(free_fd) + 1; /* room for the thread's end event only */
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one_left), 0);
+    HANDLE h = CreateThread(nullptr, 0, return_arg, nullptr, 0, nullptr);
+    const DWORD err = GetLastError();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(err, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    if (h != nullptr)
+        CloseHandle(h);
 }
 
 } // namespace

@@ -11,6 +11,8 @@ extern "C" BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max)
     }
     if (hwnd != nullptr && hwnd != reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)) && !ui::find_or_fail(hwnd))
         return -1;
+    if (plat_wake_fd() < 0)
+        return -1; /* the thread can have no queue (its last error says why) */
     for (;;) {
         if (PeekMessageA(msg, hwnd, min, max, PM_REMOVE))
             return msg->message != WM_QUIT;
@@ -38,14 +40,7 @@ extern "C" LRESULT DispatchMessageA(const MSG *msg)
     return ui::deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-extern "C" void PostQuitMessage(int code)
-{
-    MSG m = {};
-    m.message = WM_QUIT;
-    m.wParam = static_cast<WPARAM>(code);
-    plat_wake_fd(); /* gives the thread its queue if it has none yet */
-    plat_post(GetCurrentThreadId(), &m);
-}
+extern "C" void PostQuitMessage(int code) { plat_post_quit(code); }
 
 extern "C" BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
