@@ -80,8 +80,12 @@ extern "C" int hostrig(HINSTANCE instance, void *app_arg, int dialog_id, const A
     const LONG_PTR inst = reinterpret_cast<LONG_PTR>(instance);
     const int d = dialog_id;
     call(cbs.on_init, app, table, 0, 0, d);
-    if (h.table.new_xwidget == nullptr || h.table.new_xwidget(&h.widget) != 0 || h.widget == nullptr) {
-        fputs("hostrig: panelkit has no new_xwidget\n", stderr);
+    if (h.table.new_xwidget == nullptr || h.table.delete_xwidget == nullptr || h.table.new_xwidget(&h.widget) != 0 ||
+        h.widget == nullptr) {
+        fputs("hostrig: panelkit cannot make the main window's wrapper\n", stderr);
+        if (h.widget != nullptr)
+            h.table.delete_xwidget(&h.widget); /* a table-less instance */
+        host_unload(&h.table);
         host = nullptr;
         return -1;
     }

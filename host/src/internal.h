@@ -4,7 +4,10 @@
 
 #include "hostrig.h"
 
-/* Zeroes and fills the table; -1 when a library the host needs is missing. */
+/* Zeroes and fills the table; -1 when a library the host needs is missing,
+ * and then nothing stays loaded and the table is zero again. */
 int host_load(HostFunctionTable *table);
+/* Releases every library of the table and zeroes it. */
+void host_unload(HostFunctionTable *table);
 
 #endif

@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 static_assert(sizeof(HostFunctionTable) == (5 + 8 + 63) * sizeof(void *), "pointer-sized slots, nothing else");
 static_assert(offsetof(HostFunctionTable, get_trimstr) == 13 * sizeof(void *), "utilbox's slots follow the objects'");
 
@@ -46,7 +48,17 @@ int host_load(HostFunctionTable *t)
     status |= load(&t->picturekit, dir, "picturekit.dll", picturekit, X_COUNT(picturekit), true);
     status |= load(&t->moviekit, dir, "moviekit.dll", moviekit, X_COUNT(moviekit), true);
     status |= load(&t->lampkit, dir, "lampkit.dll", lampkit, X_COUNT(lampkit), false);
+    if (status != 0)
+        host_unload(t);
     return status;
+}
+
+void host_unload(HostFunctionTable *t)
+{
+    for (HMODULE m : {t->utilbox, t->panelkit, t->picturekit, t->moviekit, t->lampkit})
+        if (m != nullptr)
+            FreeLibrary(m);
+    memset(t, 0, sizeof *t);
 }
 
 extern "C" int OnInitFx(HostFunctionTable *table) { return host_load(table); }

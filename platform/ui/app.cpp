@@ -13,10 +13,12 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 std::atomic<DWORD> gui_tid{0};
+std::mutex app_lock; /* one thread at a time makes the application or adopts its thread */
 
 void pump()
 {
@@ -33,7 +35,9 @@ BOOL work_area(LPRECT rect)
         QRect r = s ? s->availableGeometry() : QRect(0, 0, 800, 600);
         *static_cast<LPRECT>(p) = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     };
-    if (!ui::ensure_app() && gui_tid.load() == 0)
+    /* Asking makes no application: a worker that asks before any window
+     * exists must not become the thread that owns the windows. */
+    if (gui_tid.load() == 0 && (QCoreApplication::instance() == nullptr || !ui::ensure_app()))
         return FALSE;
     return plat_call_on_thread(gui_tid.load(), read, rect);
 }
@@ -69,16 +73,21 @@ void adopt_current_thread()
 
 namespace ui {
 
+/* Without a display Qt is told to run offscreen by its "-platform" argument
+ * rather than through the environment, which other threads may be reading. */
 bool ensure_app()
 {
+    std::lock_guard<std::mutex> g(app_lock);
     if (QCoreApplication::instance() == nullptr) {
+        static char name[] = "trafview", option[] = "-platform", offscreen[] = "offscreen";
+        static char *argv[] = {name, nullptr, nullptr, nullptr};
+        static int argc = 1;
         if (!has_display()) {
             fputs("platform_ui: no display (DISPLAY, WAYLAND_DISPLAY); running offscreen\n", stderr);
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            argv[1] = option;
+            argv[2] = offscreen;
+            argc = 3;
         }
-        static int argc = 1;
-        static char name[] = "trafview";
-        static char *argv[] = {name, nullptr};
         new QApplication(argc, argv);
         adopt_current_thread();
         return true;

@@ -220,8 +220,8 @@ TEST_F(Manager, RepeatedCallsAndReleaseWithoutStop)
     EXPECT_EQ(m->ops->close(m), 0);
 
     ASSERT_EQ(m->ops->open(m), 0);
+    m->ops->set_callback(m, Statuses::on, 2, &st); /* callbacks are set before the workers start */
     ASSERT_GE(m->ops->start(m, 0), 0);
-    m->ops->set_callback(m, Statuses::on, 2, &st);
     ChildProcess peer(peer_command("tcp " + port.text() + " hello sleep:5"));
     ASSERT_TRUE(wait_until([&] { return st.has(XSP_CONNECTED); }));
     EXPECT_EQ(m->ops->release(m), 0) << "stopped, destroyed and freed";
