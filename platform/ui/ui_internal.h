@@ -144,6 +144,15 @@ inline std::string to_ansi(const QString &s) { return s.toLatin1().toStdString()
 /* Copies text into a WM_GETTEXT-style buffer of size characters. */
 LRESULT copy_text(const std::string &text, WPARAM size, LPARAM buf);
 
+/* The Qt widget of type W that shows a built-in control, or null (the window
+ * is gone, or is of another kind). Widgets are deleted only when no window
+ * procedure runs, so the pointer holds for the procedure's call. */
+template <typename W> W *control_widget(HWND hwnd)
+{
+    std::shared_ptr<Window> w = find(hwnd);
+    return w ? qobject_cast<W *>(w->widget.data()) : nullptr;
+}
+
 /* WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH for a control whose text is
  * get() and set(text), which returns WM_SETTEXT's result. False, and
  * *result untouched, for any other message. */

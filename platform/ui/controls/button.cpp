@@ -64,8 +64,7 @@ QWidget *make_button(DWORD style, QWidget *parent)
 
 LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<Window> w = find(hwnd);
-    auto *b = w ? qobject_cast<QAbstractButton *>(w->widget.data()) : nullptr;
+    auto *b = control_widget<QAbstractButton>(hwnd);
     if (b == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     auto *check = qobject_cast<QCheckBox *>(b);

@@ -37,8 +37,7 @@ QWidget *make_combobox(DWORD style, QWidget *parent)
 
 LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<Window> w = find(hwnd);
-    auto *c = w ? qobject_cast<QComboBox *>(w->widget.data()) : nullptr;
+    auto *c = control_widget<QComboBox>(hwnd);
     if (c == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     /* Only an editable box takes a text; a drop-down list refuses it. */

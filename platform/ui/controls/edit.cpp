@@ -21,8 +21,7 @@ QWidget *make_edit(DWORD style, QWidget *parent)
 
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<Window> w = find(hwnd);
-    auto *e = w ? qobject_cast<QLineEdit *>(w->widget.data()) : nullptr;
+    auto *e = control_widget<QLineEdit>(hwnd);
     if (e == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     const int len = static_cast<int>(e->text().size());

@@ -78,8 +78,7 @@ QWidget *make_listview(DWORD style, QWidget *parent)
 
 LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<Window> w = find(hwnd);
-    auto *t = w ? qobject_cast<QTableWidget *>(w->widget.data()) : nullptr;
+    auto *t = control_widget<QTableWidget>(hwnd);
     if (t == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     const int rows = t->rowCount();

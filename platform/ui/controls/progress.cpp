@@ -18,8 +18,7 @@ QWidget *make_progress(DWORD style, QWidget *parent)
 
 LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<Window> w = find(hwnd);
-    auto *p = w ? qobject_cast<QProgressBar *>(w->widget.data()) : nullptr;
+    auto *p = control_widget<QProgressBar>(hwnd);
     if (p == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     const int old_pos = p->value() < p->minimum() ? p->minimum() : p->value();

@@ -15,8 +15,7 @@ QWidget *make_static(DWORD style, QWidget *parent)
 
 LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<Window> w = find(hwnd);
-    auto *l = w ? qobject_cast<QLabel *>(w->widget.data()) : nullptr;
+    auto *l = control_widget<QLabel>(hwnd);
     if (l == nullptr)
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     LRESULT text_result;
