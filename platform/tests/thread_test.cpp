@@ -254,6 +254,9 @@ TEST(Queue, QuitSurvivesAFullQueueAndAnyRange)
 /* A thread whose queue could never wake it is refused at its creation. */
 TEST(Queue, AThreadWithoutAWakeDescriptorIsRefused)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the AddressSanitizer and UndefinedBehaviorSanitizer runtimes need descriptors of their own";
+#endif
     rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const int free_fd = dup(0); /* the lowest free number: every lower one is taken */
