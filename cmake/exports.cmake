@@ -1,29 +1,41 @@
 # tv_export_list(TARGET HEADER): the shared library TARGET exports exactly the
-# names of the export list in HEADER (its FN(result, name, ...) and OBJ(type)
-# lines, see common/export_list.h), through a generated version script, and a
-# test checks its dynamic symbol table against the same names.
+# names of the export list in HEADER (its FN(result, name, ...), OBJ(type) and
+# CLASS(name) lines, see common/export_list.h), through a generated version
+# script, and a test checks its dynamic symbol table against the same list.
+# A CLASS exports the class's members, table and type information.
 function(tv_export_list target header)
   # The list's lines end in a backslash, which file(STRINGS) would read as
   # an escape, so the entries are matched in the whole text, each at the
   # start of a line.
   file(READ ${header} text)
-  string(REGEX MATCHALL "\n[ \t]*(FN\\([^,\n]+,[ \t]*[A-Za-z_][A-Za-z_0-9]*|OBJ\\([A-Za-z_][A-Za-z_0-9]*\\))"
+  string(REGEX MATCHALL "\n[ \t]*(FN\\([^,\n]+,[ \t]*[A-Za-z_][A-Za-z_0-9]*|(OBJ|CLASS)\\([A-Za-z_][A-Za-z_0-9]*\\))"
          entries "${text}")
   set(names "")
+  set(classes "")
   foreach(e IN LISTS entries)
     if(e MATCHES "FN\\([^,]+,[ \t]*([A-Za-z_][A-Za-z_0-9]*)$")
       list(APPEND names ${CMAKE_MATCH_1})
     elseif(e MATCHES "OBJ\\(([A-Za-z_][A-Za-z_0-9]*)\\)$")
       list(APPEND names new_${CMAKE_MATCH_1} delete_${CMAKE_MATCH_1})
+    elseif(e MATCHES "CLASS\\(([A-Za-z_][A-Za-z_0-9]*)\\)$")
+      list(APPEND classes ${CMAKE_MATCH_1})
     endif()
   endforeach()
-  if(names STREQUAL "")
+  if(names STREQUAL "" AND classes STREQUAL "")
     message(FATAL_ERROR "${header} lists no exports")
   endif()
   set(script "{\n  global:\n")
   foreach(n IN LISTS names)
     string(APPEND script "    ${n};\n")
   endforeach()
+  if(classes)
+    string(APPEND script "    extern \"C++\" {\n")
+    foreach(c IN LISTS classes)
+      string(APPEND script "      ${c}::*;\n      \"vtable for ${c}\";\n      \"typeinfo for ${c}\";\n")
+      string(APPEND script "      \"typeinfo name for ${c}\";\n")
+    endforeach()
+    string(APPEND script "    };\n")
+  endif()
   string(APPEND script "  local: *;\n};\n")
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
@@ -34,7 +46,15 @@ function(tv_export_list target header)
   target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
   add_test(NAME ${target}_exports
-    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DLIST=${list}
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DLIST=${list} "-DCLASSES=${classes}"
             -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
   set_tests_properties(${target}_exports PROPERTIES LABELS unit)
+endfunction()
+
+# tv_class_library(TARGET): a library that exports C++ classes. It is built
+# with default visibility so that whole classes (members, tables, type
+# information) can be exported; its version script (tv_export_list) then
+# keeps everything but the listed classes and names local.
+function(tv_class_library target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
 endfunction()

@@ -1,8 +1,9 @@
 /* How a library writes down its exports once.
  *
  * Each library keeps one X-macro list of its exports in its public header:
- * FN(result, name, (parameters)) for a plain function and OBJ(type) for an
- * object type's new_type/delete_type pair. The header expands the list with
+ * FN(result, name, (parameters)) for a plain function, OBJ(type) for an
+ * object type's new_type/delete_type pair and CLASS(name) for a C++ class
+ * whose members, table and type information are exported. The header expands the list with
  * X_DECLARE_FN or X_DECLARE_OBJ into the prototypes and the pointer types
  * (name_fn) that callers bind with; cmake/exports.cmake reads the same lines
  * to write the library's version script and the list its export test
@@ -23,5 +24,8 @@
     X_API int delete_##type(struct type **p);                                                                  \
     typedef int (*new_##type##_fn)(struct type **out);                                                         \
     typedef int (*delete_##type##_fn)(struct type **p);
+
+/* Classes are declared where they are defined; the list only exports them. */
+#define X_DECLARE_CLASS(name)
 
 #endif

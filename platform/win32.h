@@ -10,5 +10,6 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 #include "win32/commctrl.h"
+#include "win32/com.h"
 
 #endif

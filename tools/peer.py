@@ -16,7 +16,8 @@ peer.py send-udp ADDR PORT TEXT
                            with broadcast allowed and a multicast TTL of 1
 
 Steps: text (sent as is), "bytes:N" (N bytes), "sleep:S", "recv:N" (read N
-bytes and print them), "close" (orderly close), "reset" (close with a reset).
+bytes and print them), "port" (print the own port), "close" (orderly
+close), "reset" (close with a reset).
 Prints "done" at the end.
 """
 import socket
@@ -40,6 +41,8 @@ def run(sock, steps, udp_port=None):
                     break
                 got += chunk
             print(got.decode(errors="replace"), flush=True)
+        elif step == "port":
+            print(sock.getsockname()[1], flush=True)
         elif step == "close":
             sock.close()
             return

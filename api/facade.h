@@ -1,0 +1,152 @@
+/* facade: the classes programs link. Each derives from its binder client
+ * and makes its vocabulary public: Create and Destroy load and unload the
+ * component, the channel methods forward, and SetCB.../SetCallback register
+ * the program's functions, which are then called directly with the
+ * program's user pointer (a registered function takes precedence over the
+ * event methods, which a program may override in a class of its own).
+ *
+ * Calling order for a channel: construct, Create, register the callbacks,
+ * Open, data methods, Close, Destroy, destruct. Objects cannot be copied.
+ * Each CLASS line is an exported class. */
+#ifndef FACADE_H
+#define FACADE_H
+
+#include "binder.h"
+
+#define FACADE_EXPORTS(CLASS)                                                                                  \
+    CLASS(cSocket)                                                                                             \
+    CLASS(cSerial)                                                                                             \
+    CLASS(cPacket)                                                                                             \
+    CLASS(cSHM)                                                                                                \
+    CLASS(cHttp)                                                                                               \
+    CLASS(cXml)                                                                                                \
+    CLASS(cList)                                                                                               \
+    CLASS(cMime)                                                                                               \
+    CLASS(cNIC)
+
+/* Methods that keep the name and arguments of the binder method they forward
+ * to are that method, made public by a using-declaration. */
+
+class cSocket : public CxSocket {
+public:
+    int Create();
+    int Destroy();
+    using CxSocket::Open;
+    using CxSocket::Close;
+    using CxSocket::Send;
+    using CxSocket::SendTo;
+    using CxSocket::Recv;
+    using CxSocket::RecvFrom;
+    void SetCBRecv(SocketRecvFn fn, void *user);
+    void SetCBRecvFrom(SocketRecvFromFn fn, void *user);
+    void SetCBConnStatus(SocketStatusFn fn, void *user);
+};
+
+class cSerial : public CxSerial {
+public:
+    int Create();
+    int Destroy();
+    using CxSerial::Open;
+    using CxSerial::Close;
+    using CxSerial::Write;
+    using CxSerial::Read;
+    using CxSerial::SetCallback;
+};
+
+class cPacket : public CxPacket {
+public:
+    int Create();
+    int Destroy();
+    using CxPacket::Open;
+    using CxPacket::Close;
+    using CxPacket::SetCallback;
+    int Write(char *data, int length);  /* WriteTo */
+    int Read(char *buffer, int length); /* ReadFrom */
+    int GetMacList(char **list);        /* GetMACList */
+};
+
+class cSHM : public CxSHM {
+public:
+    int Create();
+    int Destroy();
+    using CxSHM::Open;
+    using CxSHM::Close;
+    using CxSHM::Read;
+    using CxSHM::Write;
+    using CxSHM::GetSize;
+    using CxSHM::SetSize;
+};
+
+class cHttp : public CxHTTP {
+public:
+    int Create();
+    int Destroy();
+    /* Splits url, keeps its host, path and port, and connects there; -1
+     * for a url longer than the 260-character texts. */
+    int Open(char *url, unsigned char mode);
+    int Close(); /* Disconnect */
+    using CxHTTP::Req;
+    /* GET of url's path ("/" and the path part) on the open connection. */
+    int Req(char *url);
+    using CxHTTP::GetURL;
+    using CxHTTP::SetRecvCallback;
+    using CxHTTP::SetConnStatusCallback;
+
+protected:
+    int OnRecv(char *data, int length) override;
+    int OnConnStatus(char *ip, short port, int status) override;
+
+private:
+    char host_[260] = "";
+    char path_[260] = "";
+    short port_ = 0;
+};
+
+class cXml : public CxXML {
+public:
+    int Create();
+    int Destroy();
+    using CxXML::GetItems;
+    using CxXML::GetData;
+    /* An attribute of the element the reader is on. */
+    int GetAttr(char *name, char *value);
+    using CxXML::SetCBStartDocs;
+    using CxXML::SetCBEndDocs;
+    using CxXML::SetCBStartTags;
+    using CxXML::SetCBEndTags;
+    using CxXML::SetCBData;
+};
+
+class cList : public CxList {
+public:
+    int Create();
+    int Destroy();
+    using CxList::Append;
+    using CxList::AddToNext;
+    using CxList::Remove;
+    using CxList::Search;
+    using CxList::GetTop;
+    using CxList::GetLast;
+    using CxList::GetPrev;
+    using CxList::GetNext;
+    using CxList::GetCurr;
+    using CxList::Drop;
+    using CxList::Clear;
+};
+
+class cMime : public CxMIME {
+public:
+    int Create();
+    int Destroy();
+    /* Feeds one chunk of a multipart stream into body; the length of a JPEG
+     * part completed at body's start, else -1. */
+    int GetContents(char *data, int length, char *body);
+};
+
+class cNIC : public CxNIC {
+public:
+    int Create();
+    int Destroy();
+};
+
+#endif

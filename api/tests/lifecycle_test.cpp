@@ -1,0 +1,68 @@
+/* Create and Destroy in every order, for the classes whose components exist
+ * and for those whose components are not built yet. */
+#include "facade.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+/* Components that relaykit does not have yet: Create fails, nothing else
+ * breaks, and every method of an object without its component returns -1. */
+TEST(Lifecycle, ClassesWithoutTheirComponentRefuseAndStayHarmless)
+{
+    cSerial serial;
+    cPacket packet;
+    cSHM shm;
+    cHttp http;
+    cXml xml;
+    cMime mime;
+    cNIC nic;
+    EXPECT_EQ(serial.Destroy(), 0) << "before any Create";
+    EXPECT_EQ(serial.Create(), -1);
+    EXPECT_EQ(packet.Create(), -1);
+    EXPECT_EQ(shm.Create(), -1);
+    EXPECT_EQ(http.Create(), -1);
+    EXPECT_EQ(xml.Create(), -1);
+    EXPECT_EQ(mime.Create(), -1);
+    EXPECT_EQ(nic.Create(), -1);
+    char data[] = "x";
+    EXPECT_EQ(serial.Write(data, 1), -1);
+    EXPECT_EQ(shm.GetSize(), -1);
+    EXPECT_EQ(http.Open(data, 0), -1);
+    EXPECT_EQ(mime.GetContents(data, 1, data), -1);
+    EXPECT_EQ(serial.Destroy(), 0);
+    EXPECT_EQ(serial.Destroy(), 0) << "twice";
+}
+
+TEST(Lifecycle, CreateUseDestroyAndAgain)
+{
+    cList list;
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(list.Create(), 0);
+        EXPECT_EQ(list.Create(), -1) << "created already";
+        char text[] = "entry";
+        EXPECT_EQ(list.Append(text, 5), 0);
+        void *block = nullptr;
+        int length = 0;
+        ASSERT_EQ(list.GetTop(&block, &length), 0);
+        EXPECT_EQ(std::string(static_cast<char *>(block), static_cast<size_t>(length)), "entry");
+        EXPECT_EQ(list.Clear(), 0);
+        EXPECT_EQ(list.Destroy(), 0);
+        EXPECT_EQ(list.Destroy(), 0) << "twice";
+        EXPECT_EQ(list.Append(text, 5), -1) << "destroyed";
+    }
+}
+
+TEST(Lifecycle, ASocketWithoutOpenClosesHarmlessly)
+{
+    cSocket s;
+    ASSERT_EQ(s.Create(), 0);
+    EXPECT_EQ(s.Close(), 0);
+    char x[] = "x";
+    EXPECT_EQ(s.Send(0, x, 1), -1) << "nothing open";
+    EXPECT_EQ(s.Destroy(), 0);
+}
+
+} // namespace
