@@ -11,5 +11,6 @@
 #include "win32/user.h"
 #include "win32/commctrl.h"
 #include "win32/com.h"
+#include "win32/shell.h"
 
 #endif

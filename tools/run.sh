@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the main program (until the
-# monitor exists, the hosted example window).
+# Installs what is missing, builds and starts trafview, the channel monitor.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/setup.sh"
 bash "$top/tools/build.sh" "$top/build"
-exec "$top/build/out/hostdemo" "$@"
+exec "$top/build/out/trafview" "$@"

@@ -1,0 +1,173 @@
+/* The panel window's procedure, the log list, the lamps and the helpers the
+ * panels share. */
+#include "monitor.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+xwidget *widget(Row row) { return g_monitor->controls[row].w; }
+
+/* Runs on the window thread only, so two rows never take one number. */
+void append_log_now(const char *text)
+{
+    xwidget *log = widget(ROW_LOG);
+    int n = log->ops->lv_count(log);
+    if (n >= 1024) {
+        log->ops->lv_delete_all(log);
+        n = 0;
+    }
+    char number[16];
+    snprintf(number, sizeof number, "%d", n + 1);
+    log->ops->lv_set_item(log, n, 0, number);
+    log->ops->lv_set_item(log, n, 1, text);
+    log->ops->lv_select(log, n);
+}
+
+/* The command messages' actions. */
+bool run_command(UINT msg, LPARAM lparam)
+{
+    MonitorState *m = g_monitor;
+    switch (msg) {
+    case MON_APPEND_LOG:
+        append_log_now(reinterpret_cast<const char *>(lparam));
+        return true;
+    case MON_CLEAR_LOG:
+        widget(ROW_LOG)->ops->lv_delete_all(widget(ROW_LOG));
+        return true;
+    case MON_SOCKET_OPEN:
+        socket_open(m);
+        return true;
+    case MON_SOCKET_CLOSE:
+        socket_close(m);
+        return true;
+    case MON_SOCKET_WRITE:
+        socket_write(m);
+        return true;
+    case MON_TEST_PATTERN:
+        socket_test_pattern(m);
+        return true;
+    case MON_PACKET_OPEN:
+    case MON_PACKET_CLOSE:
+        pending_channel(ROW_PACKET_OPEN, ROW_PACKET_LAMP);
+        return true;
+    case MON_SHM_OPEN:
+    case MON_SHM_CLOSE:
+        pending_channel(ROW_SHM_OPEN, ROW_SHM_LAMP);
+        return true;
+    case MON_SERIAL_OPEN:
+    case MON_SERIAL_CLOSE:
+        pending_channel(ROW_SERIAL_OPEN, ROW_SERIAL_LAMP);
+        return true;
+    case MON_FILL_ADAPTERS:
+    case MON_PACKET_WRITE:
+    case MON_SHM_DUMP:
+    case MON_SHM_READ:
+    case MON_SHM_WRITE:
+    case MON_SERIAL_WRITE:
+        return true; /* the packet, shared-memory and serial panels come with their channels */
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    switch (msg) {
+    case WM_PAINT:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case WM_DRAWITEM:
+        draw_lamp(static_cast<UINT>(wparam), reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
+        break;
+    case WM_NCDESTROY: /* the controls are gone with the panel: so go their wrappers */
+        if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)
+            free_controls(g_monitor);
+        break;
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: /* buttons and check boxes show the white panel behind them */
+        SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    default:
+        if (g_monitor != nullptr && g_monitor->controls[ROW_LOG].w != nullptr)
+            run_command(msg, lparam);
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+void append_log(const char *text)
+{
+    HWND panel = g_monitor->panel->hwnd;
+    if (g_monitor->window_thread == GetCurrentThreadId())
+        append_log_now(text);
+    else
+        SendMessageA(panel, MON_APPEND_LOG, 0, reinterpret_cast<LPARAM>(text));
+}
+
+int draw_lamp(UINT id, DRAWITEMSTRUCT *item)
+{
+    const Row lamps[] = {ROW_SOCKET_LAMP, ROW_PACKET_LAMP, ROW_SHM_LAMP, ROW_SERIAL_LAMP};
+    for (Row r : lamps) {
+        xled *l = g_monitor != nullptr ? g_monitor->controls[r].led : nullptr;
+        if (l != nullptr && l->id == static_cast<int32_t>(id))
+            l->ops->draw(l, item);
+    }
+    return 0;
+}
+
+void set_lamp(Row lamp, int index)
+{
+    xled *l = g_monitor->controls[lamp].led;
+    if (l != nullptr)
+        l->ops->set_state(l, index, draw_lamp);
+}
+
+std::string hex_text(const void *data, int length)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(length) * 3);
+    const unsigned char *b = static_cast<const unsigned char *>(data);
+    char pair[4];
+    for (int i = 0; i < length; i++) {
+        snprintf(pair, sizeof pair, "%02X ", b[i]);
+        out += pair;
+    }
+    return out;
+}
+
+std::string data_text(const char *data, int length)
+{
+    if (g_monitor->display_mode == 'H')
+        return hex_text(data, length);
+    return std::string(data, strnlen(data, static_cast<size_t>(length)));
+}
+
+void control_text(Row row, char *out, int size)
+{
+    out[0] = '\0';
+    widget(row)->ops->get_text_n(widget(row), out, size);
+}
+
+void selection_text(Row row, char *out256)
+{
+    out256[0] = '\0';
+    widget(row)->ops->cb_get_selection(widget(row), out256);
+}
+
+bool is_checked(Row row) { return widget(row)->ops->is_checked(widget(row)) != 0; }
+
+void enable(Row row, bool on) { widget(row)->ops->enable(widget(row), on ? TRUE : FALSE); }
+
+/* The packet, shared-memory and serial channels are not built yet: their
+ * OPEN buttons go back to the closed state at once. */
+void pending_channel(Row open_button, Row lamp)
+{
+    widget(open_button)->ops->set_text(widget(open_button), "OPEN");
+    set_lamp(lamp, LAMP_CLOSED);
+}

@@ -1,0 +1,232 @@
+/* The monitor's window, layout, log list and socket panel, driven headless
+ * through its own callbacks (as the host calls them) and its real controls;
+ * the socket panel against Python peers. */
+#include "child_process.h"
+#include "monitor.h"
+#include "net_support.h"
+#include "ui_support.h"
+#include "xbind.h"
+
+#include <string>
+
+namespace {
+
+class Monitor : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        struct {
+            OnInitFx_fn init;
+        } host;
+        const x_slot exports[] = {X_SLOT_AS(&host, init, OnInitFx)};
+        ASSERT_EQ(x_bind_library(&hostrig_, "hostrig.dll", exports, X_COUNT(exports), X_BIND_ALL), 0);
+        ASSERT_EQ(host.init(&table_), 0);
+        register_class("monitor test main", DefWindowProcA);
+        main_ = CreateWindowExA(0, "monitor test main", "", WS_OVERLAPPED, 0, 0, 640, 500, nullptr, nullptr,
+                                nullptr, nullptr);
+        ASSERT_NE(main_, nullptr);
+        const LONG_PTR app = reinterpret_cast<LONG_PTR>(&state_), table = reinterpret_cast<LONG_PTR>(&table_);
+        const LONG_PTR inst = reinterpret_cast<LONG_PTR>(GetModuleHandleA(nullptr));
+        kMonitorCallbacks.on_init(app, table, 0, 0, 0);
+        kMonitorCallbacks.on_register(app, table, inst, 0, 0);
+        kMonitorCallbacks.on_create(app, table, inst, reinterpret_cast<LONG_PTR>(main_), 0);
+        kMonitorCallbacks.on_ready(app, table, inst, reinterpret_cast<LONG_PTR>(main_), 0);
+    }
+    void TearDown() override
+    {
+        if (state_.socket.channel != nullptr)
+            socket_close(&state_);
+        if (main_ != nullptr)
+            DestroyWindow(main_);
+        pump_for(10);
+        if (state_.panel != nullptr)
+            table_.delete_xwidget(&state_.panel);
+        g_monitor = nullptr;
+        if (hostrig_ != nullptr)
+            FreeLibrary(hostrig_);
+    }
+    HWND hwnd(Row row) { return state_.controls[row].w->hwnd; }
+    void type(Row row, const char *text) { SetWindowTextA(hwnd(row), text); }
+    void press(Row row) { SendMessageA(hwnd(row), WM_LBUTTONDOWN, MK_LBUTTON, 0); }
+    std::string text(Row row)
+    {
+        char buf[256] = "";
+        GetWindowTextA(hwnd(row), buf, sizeof buf);
+        return buf;
+    }
+    int rows() { return state_.controls[ROW_LOG].w->ops->lv_count(state_.controls[ROW_LOG].w); }
+    std::string cell(int row, int column)
+    {
+        char buf[2048] = "";
+        LVITEMA item = {};
+        item.iSubItem = column;
+        item.pszText = buf;
+        item.cchTextMax = sizeof buf;
+        SendMessageA(hwnd(ROW_LOG), LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return buf;
+    }
+    /* The first log row holding part, or "" (pumping meanwhile: rows from
+     * the channel's threads are handled by this, the window thread). */
+    std::string wait_row(const std::string &part)
+    {
+        std::string found;
+        pump_until([&] {
+            for (int i = 0; i < rows(); i++)
+                if (cell(i, 1).find(part) != std::string::npos) {
+                    found = cell(i, 1);
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    void select(Row row, const char *item) { state_.controls[row].w->ops->cb_select_text(state_.controls[row].w, item); }
+    int lamp(Row row)
+    {
+        xled *l = state_.controls[row].led;
+        for (int i = 0; i < XLED_LOOKS; i++)
+            if (l->current == l->icons[i])
+                return i;
+        return -1;
+    }
+
+    HMODULE hostrig_ = nullptr;
+    HostFunctionTable table_ = {};
+    MonitorState state_ = {};
+    HWND main_ = nullptr;
+};
+
+TEST_F(Monitor, WindowAndLayout)
+{
+    RECT r = {};
+    GetWindowRect(main_, &r);
+    EXPECT_EQ(r.right - r.left, 605);
+    EXPECT_EQ(r.bottom - r.top, 725);
+    const LONG style = GetWindowLongA(main_, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0) << "no sizing";
+    char caption[64] = "";
+    GetWindowTextA(main_, caption, sizeof caption);
+    EXPECT_NE(std::string(caption).find("trafview"), std::string::npos);
+    struct {
+        Row row;
+        int id, x, y, w, h;
+        const char *text;
+        bool enabled;
+    } cases[] = {
+        {ROW_ROLE, 1001, 5, 10, 80, -1, "SERVER", true},       {ROW_PORT, 1005, 325, 10, 50, 20, "2654", true},
+        {ROW_SOCKET_OPEN, 1006, 400, 10, 65, 20, "OPEN", true}, {ROW_REPLY_READ, 1042, 380, 10, 15, 15, "", false},
+        {ROW_MODE, 1012, 470, 10, 80, -1, "ASCII", true},       {ROW_SOCKET_WRITE, 1006, 510, 35, 80, 20, "Write", false},
+        {ROW_SHM_COUNT, 1025, 60, 85, 50, 20, "10240", true},   {ROW_SHM_TYPE, 1029, 355, 85, 50, -1, "BYTE", true},
+        {ROW_SERIAL_PORT, 1030, 5, 110, 80, 20, "COM6", true},  {ROW_SERIAL_OPEN, 1036, 520, 110, 50, 20, "OPEN", true},
+        {ROW_CLEAR, 1041, 510, 160, 80, 20, "Clear", true},     {ROW_LOG, 1008, 5, 185, 585, 480, "", true},
+        {ROW_MSG, 1010, 510, 670, 80, 20, "MSG", true},
+    };
+    RECT panel = {};
+    GetWindowRect(state_.panel->hwnd, &panel);
+    for (auto &c : cases) {
+        HWND h = hwnd(c.row);
+        EXPECT_EQ(GetDlgCtrlID(h), c.id) << c.row;
+        RECT cr = {};
+        GetWindowRect(h, &cr);
+        EXPECT_EQ(cr.left - panel.left, c.x) << c.row;
+        EXPECT_EQ(cr.top - panel.top, c.y) << c.row;
+        EXPECT_EQ(cr.right - cr.left, c.w) << c.row;
+        if (c.h > 0) {
+            EXPECT_EQ(cr.bottom - cr.top, c.h) << c.row;
+        }
+        EXPECT_EQ(text(c.row), c.text) << c.row;
+        EXPECT_EQ(IsWindowEnabled(h) != 0, c.enabled) << c.row;
+    }
+    for (Row lamp : {ROW_SOCKET_LAMP, ROW_PACKET_LAMP, ROW_SHM_LAMP, ROW_SERIAL_LAMP})
+        EXPECT_EQ(this->lamp(lamp), LAMP_CLOSED);
+}
+
+TEST_F(Monitor, LogKeepsAtMost1024RowsAndClearEmptiesIt)
+{
+    for (int i = 0; i < 1024; i++)
+        append_log("row");
+    EXPECT_EQ(rows(), 1024);
+    EXPECT_EQ(cell(1023, 0), "1024");
+    append_log("next");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 0), "1");
+    EXPECT_EQ(cell(0, 1), "next");
+    press(ROW_CLEAR);
+    EXPECT_EQ(rows(), 0);
+    append_log("after");
+    EXPECT_EQ(cell(0, 0), "1");
+}
+
+TEST_F(Monitor, ModeBoxSwitchesLaterRowsToHex)
+{
+    EXPECT_EQ(state_.display_mode, 'A');
+    select(ROW_MODE, "HEX");
+    SendMessageA(hwnd(ROW_MODE), WM_COMMAND, MAKEWPARAM(0, 1), 0); /* what the drop-down list sends */
+    EXPECT_EQ(state_.display_mode, 'H');
+    EXPECT_EQ(data_text("AB", 2), "41 42 ");
+}
+
+TEST_F(Monitor, SocketServerLogsEchoesAndCloses)
+{
+    ReservedTcpPort port;
+    type(ROW_PORT, port.text().c_str());
+    SendMessageA(hwnd(ROW_ECHO), BM_SETCHECK, BST_CHECKED, 0);
+    press(ROW_SOCKET_OPEN);
+    EXPECT_EQ(text(ROW_SOCKET_OPEN), "CLOSE");
+    EXPECT_EQ(lamp(ROW_SOCKET_LAMP), LAMP_OPEN);
+    EXPECT_TRUE(IsWindowEnabled(hwnd(ROW_SOCKET_WRITE)));
+    ChildProcess peer(peer_command("tcp " + port.text() + " port hello recv:5 sleep:5"));
+    const std::string client = peer.line();
+    EXPECT_EQ(wait_row("OnConnStatus"), "        OnConnStatus : 127.0.0.1 " + client + " 0");
+    EXPECT_EQ(wait_row("OnRecv "), "              OnRecv : hello");
+    EXPECT_EQ(wait_row("OnEcho"), "              OnEcho : hello");
+    EXPECT_EQ(peer.line(), "hello") << "echoed to the client";
+    EXPECT_NE(state_.socket.clients[0], 0);
+    press(ROW_SOCKET_OPEN);
+    EXPECT_EQ(text(ROW_SOCKET_OPEN), "OPEN");
+    EXPECT_EQ(lamp(ROW_SOCKET_LAMP), LAMP_CLOSED);
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_SOCKET_WRITE)));
+    EXPECT_EQ(state_.socket.clients[0], 0);
+}
+
+TEST_F(Monitor, HexWriteAndHexRowsAsAClient)
+{
+    ChildProcess srv(peer_command("listen recv:3 hello sleep:5"));
+    const std::string listening = srv.line();
+    ASSERT_NE(listening, "");
+    select(ROW_ROLE, "CLIENT");
+    type(ROW_PORT, listening.c_str());
+    select(ROW_MODE, "HEX");
+    SendMessageA(hwnd(ROW_MODE), WM_COMMAND, MAKEWPARAM(0, 1), 0);
+    press(ROW_SOCKET_OPEN);
+    ASSERT_NE(wait_row(" 0"), "") << "connected";
+    type(ROW_SOCKET_DATA, "41 42 43");
+    press(ROW_SOCKET_WRITE);
+    EXPECT_EQ(srv.line(), "ABC");
+    EXPECT_EQ(wait_row("OnRecv "), "              OnRecv : 68 65 6C 6C 6F ");
+}
+
+TEST_F(Monitor, TestPatternGoesToTheFirstClient)
+{
+    ReservedTcpPort port;
+    type(ROW_PORT, port.text().c_str());
+    select(ROW_MODE, "HEX");
+    SendMessageA(hwnd(ROW_MODE), WM_COMMAND, MAKEWPARAM(0, 1), 0);
+    press(ROW_SOCKET_OPEN);
+    ChildProcess peer(peer_command("tcp " + port.text() + " recv:1024"));
+    ASSERT_NE(wait_row("OnConnStatus"), "");
+    press(ROW_CLEAR);
+    SendMessageA(state_.panel->hwnd, MON_TEST_PATTERN, 0, 0);
+    EXPECT_EQ(rows(), 141);
+    std::string first = "02 0A ";
+    for (char c = 'A'; c <= 'Z'; c++)
+        first += hex_text(&c, 1);
+    EXPECT_EQ(cell(0, 1), first + "03 ");
+    const std::string got = peer.rest(); /* the bytes (all below 0x80), a line end, then "done" */
+    ASSERT_EQ(got.size(), 1024u + 1u + 5u);
+    EXPECT_EQ(got.substr(0, 29), std::string("\x02\x0a") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + "\x03");
+}
+
+} // namespace
