@@ -8,8 +8,11 @@
 
 #include "utilbox.h"
 #include "win32.h"
+#include "xbind.h"
 #include "xled.h"
 #include "xwidget.h"
+
+#include <stdio.h>
 
 /* Every callback takes five arguments, pointer-sized here because they carry
  * windows, pointers and message parameters; results are ignored. */
@@ -70,6 +73,24 @@ typedef struct HostFunctionTable {
 
 extern "C" {
 HOSTRIG_EXPORTS(X_DECLARE_FN)
+}
+
+/* A program's entry: loads "hostrig.dll" and runs hostrig in main-window
+ * mode with the program's record and callbacks. hostrig's result, or -1
+ * (said on standard error, under the program's name) when the host or its
+ * export is missing. */
+inline int hostrig_run(void *app_arg, const AppCallbacks *callbacks, const char *program)
+{
+    struct {
+        hostrig_fn entry;
+    } host;
+    const x_slot exports[] = {X_SLOT_AS(&host, entry, hostrig)};
+    HMODULE lib;
+    if (x_bind_library(&lib, "hostrig.dll", exports, X_COUNT(exports), X_BIND_ALL) != 0) {
+        fprintf(stderr, "%s: hostrig.dll or its export hostrig is missing\n", program);
+        return -1;
+    }
+    return host.entry(GetModuleHandleA(nullptr), app_arg, 0, callbacks);
 }
 
 #endif

@@ -7,7 +7,6 @@
  * Everything is reached through the host's function table, as the monitor
  * does: the program links only the platform layer. */
 #include "hostrig.h"
-#include "xbind.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -153,15 +152,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s [--grab FILE.png]\n", argv[0]);
         return 2;
     }
-    struct {
-        hostrig_fn entry;
-    } host;
-    const x_slot exports[] = {X_SLOT_AS(&host, entry, hostrig)};
-    HMODULE lib;
-    if (x_bind_library(&lib, "hostrig.dll", exports, X_COUNT(exports), X_BIND_ALL) != 0) {
-        fprintf(stderr, "hostdemo: hostrig.dll or its export hostrig is missing\n");
-        return 1;
-    }
     static const AppCallbacks callbacks = {on_message, nothing, on_init, nothing, on_create, on_ready};
-    return host.entry(GetModuleHandleA(nullptr), &state, 0, &callbacks) == 0 ? 0 : 1;
+    return hostrig_run(&state, &callbacks, "hostdemo") == 0 ? 0 : 1;
 }
