@@ -59,6 +59,8 @@ int on_ready(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR main, LONG_PTR)
     memset(&m->serial, 0, sizeof m->serial);
     SendMessageA(m->panel->hwnd, MON_FILL_ADAPTERS, 0, 0);
     ShowWindow(reinterpret_cast<HWND>(main), SW_SHOWNORMAL);
+    if (m->grab_file != nullptr)
+        PostMessageA(m->panel->hwnd, MON_GRAB, 0, 0);
     return 0;
 }
 

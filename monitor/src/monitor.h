@@ -10,6 +10,7 @@
 
 /* ---- command messages, sent to the panel window (wParam 0, lParam 0) ---- */
 enum {
+    MON_GRAB = 3613,       /* private: --grab writes the window as a PNG and closes it */
     MON_APPEND_LOG = 3614, /* private: append_log from another thread, lParam the row text */
     MON_CLEAR_LOG = 3615,
     MON_SERIAL_WRITE = 3629,
@@ -62,7 +63,10 @@ struct SocketPanel {
     char protocol[32];
     char role[32];
     cSocket *channel; /* made in channel_storage while open */
-    int32_t clients[MON_CLIENTS]; /* connected clients' keys; 0 a free slot */
+    /* Connected clients' keys, 0 a free slot: written by the channel's
+     * threads, read by them and the window thread, always with atomic
+     * accesses (client_at, the callbacks). */
+    int32_t clients[MON_CLIENTS];
     FARPROC decoder_entry;        /* payloadlens's get_contents */
     HMODULE decoder_lib;
     bool repeating; /* the message bar's continuous test-pattern send runs */
@@ -87,7 +91,8 @@ struct MonitorState {
     cSHM *shm;
     SerialPanel serial;
     const HostFunctionTable *host;
-    DWORD window_thread; /* the thread that owns the windows (set in on_create) */
+    DWORD window_thread;   /* the thread that owns the windows (set in on_create) */
+    const char *grab_file; /* --grab: the PNG to write once the window shows */
 };
 
 /* Set by on_init; the window procedures and channel callbacks reach the

@@ -32,6 +32,13 @@ bool run_command(UINT msg, LPARAM lparam)
 {
     MonitorState *m = g_monitor;
     switch (msg) {
+    case MON_GRAB: {
+        HWND window = GetParent(m->panel->hwnd);
+        if (!PlatformGrabWindow(window, m->grab_file))
+            fprintf(stderr, "trafview: cannot write %s\n", m->grab_file);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return true;
+    }
     case MON_APPEND_LOG:
         append_log_now(reinterpret_cast<const char *>(lparam));
         return true;
@@ -84,6 +91,11 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         break;
     case WM_DRAWITEM:
         draw_lamp(static_cast<UINT>(wparam), reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
+        break;
+    case WM_DESTROY: /* the window closes: an open socket is closed on the way out */
+        if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd &&
+            g_monitor->socket.channel != nullptr)
+            socket_close(g_monitor);
         break;
     case WM_NCDESTROY: /* the controls are gone with the panel: so go their wrappers */
         if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)

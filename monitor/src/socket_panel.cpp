@@ -12,6 +12,14 @@
 
 namespace {
 
+int32_t client_at(const SocketPanel *s, int i) { return __atomic_load_n(&s->clients[i], __ATOMIC_ACQUIRE); }
+void set_client(SocketPanel *s, int i, int32_t key) { __atomic_store_n(&s->clients[i], key, __ATOMIC_RELEASE); }
+void clear_clients(SocketPanel *s)
+{
+    for (int i = 0; i < MON_CLIENTS; i++)
+        set_client(s, i, 0);
+}
+
 void log_row(const char *tag, const std::string &rest)
 {
     std::string row(20 + 3 + rest.size() + 1, '\0');
@@ -30,11 +38,13 @@ int on_recv(int key, char *data, int length, void *user)
     selection_text(ROW_ROLE, role);
     if (!is_checked(ROW_ECHO) || role[0] != 'S' || s->channel == nullptr)
         return 0;
-    for (int i = 0; i < MON_CLIENTS; i++)
-        if (s->clients[i] > 0) {
-            s->channel->Send(s->clients[i], data, length);
+    for (int i = 0; i < MON_CLIENTS; i++) {
+        const int32_t client = client_at(s, i);
+        if (client > 0) {
+            s->channel->Send(client, data, length);
             log_row("OnEcho", text);
         }
+    }
     (void)key;
     return 0;
 }
@@ -54,14 +64,14 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
     SocketPanel *s = static_cast<SocketPanel *>(user);
     if (status == 0) {
         for (int i = 0; i < MON_CLIENTS; i++)
-            if (s->clients[i] == 0) {
-                s->clients[i] = key;
+            if (client_at(s, i) == 0) {
+                set_client(s, i, key);
                 break;
             }
     } else if (status == -9001 || status == -9002) {
         for (int i = 0; i < MON_CLIENTS; i++)
-            if (s->clients[i] == key) {
-                s->clients[i] = 0;
+            if (client_at(s, i) == key) {
+                set_client(s, i, 0);
                 break;
             }
     }
@@ -133,7 +143,7 @@ void socket_open(MonitorState *m)
     selection_text(ROW_PROTOCOL, text);
     snprintf(s->protocol, sizeof s->protocol, "%.31s", text);
     enable(ROW_SOCKET_WRITE, true);
-    memset(s->clients, 0, sizeof s->clients);
+    clear_clients(s);
     s->decoder_lib = LoadLibraryA("payloadlens.dll");
     s->decoder_entry = s->decoder_lib != nullptr ? GetProcAddress(s->decoder_lib, "get_contents") : nullptr;
     if (s->channel == nullptr) {
@@ -158,7 +168,7 @@ void socket_close(MonitorState *m)
         s->channel->~cSocket();
         s->channel = nullptr;
     }
-    memset(s->clients, 0, sizeof s->clients);
+    clear_clients(s);
     set_lamp(ROW_SOCKET_LAMP, LAMP_CLOSED);
 }
 
@@ -203,7 +213,7 @@ void socket_write(MonitorState *m)
 void socket_test_pattern(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
-    const int key = s->clients[0];
+    const int key = client_at(s, 0);
     static char pattern[4096];
     const int frame = 29;
     unsigned char counter = 10;

@@ -7,7 +7,9 @@
 #include "ui_support.h"
 #include "xbind.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -227,6 +229,136 @@ TEST_F(Monitor, TestPatternGoesToTheFirstClient)
     const std::string got = peer.rest(); /* the bytes (all below 0x80), a line end, then "done" */
     ASSERT_EQ(got.size(), 1024u + 1u + 5u);
     EXPECT_EQ(got.substr(0, 29), std::string("\x02\x0a") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + "\x03");
+}
+
+/* A TCP client of the test's own on 127.0.0.1:port. */
+SOCKET connect_to(const std::string &port)
+{
+    SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(static_cast<u_short>(atoi(port.c_str())));
+    EXPECT_EQ(connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    return c;
+}
+
+/* What c receives, up to want bytes, while this (the window) thread keeps
+ * serving the channel's rows: a channel thread waits for its row before it
+ * echoes. */
+std::string receive(SOCKET c, size_t want)
+{
+    std::string got;
+    char buf[4096];
+    pump_until([&] {
+        if (wait_ready(c, false, 0) == 1) {
+            int n = recv(c, buf, static_cast<int>(sizeof buf), 0);
+            if (n <= 0)
+                return true;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got.size() >= want;
+    });
+    return got;
+}
+
+TEST_F(Monitor, EchoToThreeClientsAndAResetFreesTheLowestSlot)
+{
+    Winsock winsock;
+    ReservedTcpPort port;
+    type(ROW_PORT, port.text().c_str());
+    SendMessageA(hwnd(ROW_ECHO), BM_SETCHECK, BST_CHECKED, 0);
+    press(ROW_SOCKET_OPEN);
+    SOCKET c[3];
+    for (SOCKET &s : c)
+        s = connect_to(port.text());
+    ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[2], __ATOMIC_ACQUIRE) != 0; }));
+    ASSERT_EQ(send(c[1], "one", 3, 0), 3);
+    for (SOCKET s : c)
+        EXPECT_EQ(receive(s, 3), "one") << "every client gets the echo, the sender too";
+    ASSERT_TRUE(pump_until([&] { return rows() >= 7; })); /* 3 connections, the message, 3 echoes */
+    EXPECT_EQ(cell(3, 1), "              OnRecv : one");
+    for (int i = 4; i < 7; i++)
+        EXPECT_EQ(cell(i, 1), "              OnEcho : one");
+
+    const int32_t kept = state_.socket.clients[2];
+    linger hard = {1, 0};
+    setsockopt(c[1], SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&hard), sizeof hard);
+    closesocket(c[1]); /* a reset */
+    ASSERT_NE(wait_row(" -9002"), "");
+    EXPECT_EQ(state_.socket.clients[1], 0) << "the reset client's slot is free";
+    SOCKET next = connect_to(port.text());
+    ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[1], __ATOMIC_ACQUIRE) != 0; }))
+        << "the next client takes the lowest free slot";
+    EXPECT_EQ(state_.socket.clients[2], kept);
+    for (SOCKET s : {c[0], c[2], next})
+        closesocket(s);
+}
+
+TEST_F(Monitor, UdpWriteGoesToTheFieldsAsTheyAreNow)
+{
+    Winsock winsock;
+    HeldUdpPort own;
+    type(ROW_PORT, own.text().c_str());
+    select(ROW_PROTOCOL, "UDP");
+    own.release();
+    press(ROW_SOCKET_OPEN);
+    u_short target = 0;
+    SOCKET rx = bound_socket(SOCK_DGRAM, &target);
+    type(ROW_PORT, std::to_string(target).c_str()); /* changed after the open */
+    type(ROW_SOCKET_DATA, "hi");
+    press(ROW_SOCKET_WRITE);
+    EXPECT_EQ(receive(rx, 2), "hi");
+    closesocket(rx);
+}
+
+TEST_F(Monitor, MessageBarRepeatsThePatternUntilPressedAgainAndTheWindowAnswers)
+{
+    Winsock winsock;
+    ReservedTcpPort port;
+    type(ROW_PORT, port.text().c_str());
+    press(ROW_SOCKET_OPEN);
+    SOCKET c = connect_to(port.text());
+    ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[0], __ATOMIC_ACQUIRE) != 0; }));
+    press(ROW_MSG); /* an empty message field: the continuous send */
+    std::string got;
+    std::atomic<bool> answered{false};
+    std::thread asker([&] { /* another thread's call to the window is served meanwhile */
+        char text[16] = "";
+        SendMessageA(hwnd(ROW_PORT), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        answered = text[0] != '\0';
+    });
+    got = receive(c, 3 * 1024);
+    EXPECT_GE(got.size(), 3u * 1024u) << "three sends and more";
+    EXPECT_TRUE(pump_until([&] { return answered.load(); }));
+    asker.join();
+    press(ROW_MSG);
+    pump_for(100); /* a send already queued may still run */
+    const int settled = rows();
+    pump_for(300);
+    EXPECT_EQ(rows(), settled) << "no more sends after the second press";
+    closesocket(c);
+}
+
+TEST_F(Monitor, ClosingTheWindowClosesAnOpenChannel)
+{
+    ReservedTcpPort port;
+    type(ROW_PORT, port.text().c_str());
+    press(ROW_SOCKET_OPEN);
+    ChildProcess peer(peer_command("tcp " + port.text() + " hello sleep:5"));
+    ASSERT_NE(wait_row("OnRecv"), "");
+    DestroyWindow(main_);
+    main_ = nullptr;
+    EXPECT_EQ(state_.socket.channel, nullptr);
+}
+
+TEST(Program, GrabShowsTheWindowAndExits)
+{
+    const std::string png = "/tmp/trafview-" + std::to_string(getpid()) + ".png";
+    ASSERT_EQ(system(("cd / && " TV_OUT "/trafview --grab " + png).c_str()), 0);
+    QImage img(QString::fromStdString(png));
+    unlink(png.c_str());
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(605, 725));
+    EXPECT_EQ(img.pixel(300, 160) & 0xFFFFFF, 0xFFFFFFu) << "the white panel";
+    EXPECT_EQ(img.pixel(575 + 8, 10 + 8) & 0xFFFFFF, 0xFFFFFFu) << "the socket lamp's white face";
 }
 
 } // namespace

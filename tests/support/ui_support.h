@@ -33,13 +33,14 @@ inline void register_class(const char *name, WNDPROC proc, HBRUSH background = n
     RegisterClassExA(&wc);
 }
 
-/* Handles this thread's messages for ms milliseconds. */
+/* Handles this thread's messages for ms milliseconds (also when handling
+ * one posts the next, as a repeating action does). */
 inline void pump_for(DWORD ms)
 {
     const DWORD end = GetTickCount() + ms;
     do {
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        while (static_cast<int>(end - GetTickCount()) > 0 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageA(&m);
         }
