@@ -5,9 +5,12 @@
 #include "ui_internal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,6 +63,39 @@ bool has_display()
     return false;
 }
 
+/* Paints windows at most once a frame. The layer runs Qt's pending events at
+ * every message call, so without this a window changed by every message
+ * (a log row from a busy channel) would be repainted once per message. A
+ * paint asked for too soon is asked for again when the frame is over; the
+ * changes in between are painted together. */
+class PaintPacer : public QObject {
+public:
+    PaintPacer() { clock_.start(); }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *e) override
+    {
+        if (e->type() != QEvent::UpdateRequest || !target->isWidgetType())
+            return false;
+        const qint64 now = clock_.elapsed();
+        if (now - last_ >= kFrameMs || now < last_) {
+            last_ = now;
+            return false;
+        }
+        QPointer<QObject> later(target);
+        QTimer::singleShot(static_cast<int>(kFrameMs - (now - last_)), this, [later] {
+            if (later)
+                QCoreApplication::postEvent(later, new QEvent(QEvent::UpdateRequest));
+        });
+        return true;
+    }
+
+private:
+    static constexpr qint64 kFrameMs = 15;
+    QElapsedTimer clock_;
+    qint64 last_ = -kFrameMs;
+};
+
 void adopt_current_thread()
 {
     gui_tid.store(GetCurrentThreadId());
@@ -67,6 +103,7 @@ void adopt_current_thread()
     /* never deleted: lives as long as the application object */
     auto *n = new QSocketNotifier(plat_wake_fd(), QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(n, &QSocketNotifier::activated, [] { plat_wait_wake(0); });
+    QCoreApplication::instance()->installEventFilter(new PaintPacer); /* never deleted either */
 }
 
 } // namespace
