@@ -12,5 +12,6 @@
 #include "win32/commctrl.h"
 #include "win32/com.h"
 #include "win32/shell.h"
+#include "win32/mapping.h"
 
 #endif
