@@ -13,5 +13,6 @@
 #include "win32/com.h"
 #include "win32/shell.h"
 #include "win32/mapping.h"
+#include "win32/comm.h"
 
 #endif
