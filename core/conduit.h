@@ -16,7 +16,9 @@
     OBJ(xstack)                                                                                                \
     OBJ(xsocket)                                                                                               \
     OBJ(xsocketpack)                                                                                           \
-    OBJ(xsocketmanager)
+    OBJ(xsocketmanager)                                                                                        \
+    OBJ(xshm)                                                                                                  \
+    OBJ(xshmpack)
 
 /* ---- result codes, besides 0 (or a count, handle or index) and -1 ---- */
 

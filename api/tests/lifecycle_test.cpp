@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 namespace {
@@ -14,7 +16,6 @@ TEST(Lifecycle, ClassesWithoutTheirComponentRefuseAndStayHarmless)
 {
     cSerial serial;
     cPacket packet;
-    cSHM shm;
     cHttp http;
     cXml xml;
     cMime mime;
@@ -22,14 +23,13 @@ TEST(Lifecycle, ClassesWithoutTheirComponentRefuseAndStayHarmless)
     EXPECT_EQ(serial.Destroy(), 0) << "before any Create";
     EXPECT_EQ(serial.Create(), -1);
     EXPECT_EQ(packet.Create(), -1);
-    EXPECT_EQ(shm.Create(), -1);
     EXPECT_EQ(http.Create(), -1);
     EXPECT_EQ(xml.Create(), -1);
     EXPECT_EQ(mime.Create(), -1);
     EXPECT_EQ(nic.Create(), -1);
     char data[] = "x";
     EXPECT_EQ(serial.Write(data, 1), -1);
-    EXPECT_EQ(shm.GetSize(), -1);
+    EXPECT_EQ(packet.Write(data, 1), -1);
     EXPECT_EQ(http.Open(data, 0), -1);
     EXPECT_EQ(mime.GetContents(data, 1, data), -1);
     EXPECT_EQ(serial.Destroy(), 0);
@@ -63,6 +63,28 @@ TEST(Lifecycle, ASocketWithoutOpenClosesHarmlessly)
     char x[] = "x";
     EXPECT_EQ(s.Send(0, x, 1), -1) << "nothing open";
     EXPECT_EQ(s.Destroy(), 0);
+}
+
+/* cSHM down to the platform's mapping: two objects on one key share the
+ * block; reads past its end are refused. */
+TEST(SharedMemory, TwoObjectsOnOneKeyShareTheBlock)
+{
+    const int key = 800000 + getpid() % 50000;
+    cSHM writer, reader;
+    ASSERT_EQ(writer.Create(), 0);
+    ASSERT_EQ(reader.Create(), 0);
+    ASSERT_EQ(writer.Open(key, 10240, 'B'), 0);
+    ASSERT_EQ(reader.Open(key, 10240, 'B'), 0);
+    EXPECT_EQ(reader.GetSize(), 10240);
+    char abc[] = "ABC", got[4] = "";
+    EXPECT_EQ(writer.Write(abc, 3, 0, 'B'), 0);
+    EXPECT_EQ(reader.Read(got, 3, 0, 'B'), 0);
+    EXPECT_EQ(std::string(got, 3), "ABC");
+    EXPECT_EQ(reader.Read(got, 4, 10240 - 3, 'B'), -1) << "past the end";
+    EXPECT_EQ(writer.Close(), 0);
+    EXPECT_EQ(reader.Close(), 0);
+    EXPECT_EQ(writer.Destroy(), 0);
+    EXPECT_EQ(reader.Destroy(), 0);
 }
 
 } // namespace

@@ -1,0 +1,275 @@
+/* xshm and xshmpack. Sound behaviour where the contract leaves room: every
+ * negative count, index or offset is refused with -1; close also unmaps the
+ * view (each open would otherwise keep a mapping, and the block with it,
+ * until the process ends); a block that cannot be mapped (an existing block
+ * smaller than asked for) makes create fail; the one-element writes (word,
+ * integer, bit) write one element whatever the count says; a typed integer
+ * read returns 0 like the other reads. */
+#include "xobject.h"
+#include "xshm.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+/* ---- xshm ---- */
+
+int s_init(xshm *s) { return s != nullptr ? 0 : -1; }
+
+int s_close(xshm *s)
+{
+    if (s->base != nullptr)
+        s->ops->unmap(s);
+    if (s->mapping != nullptr)
+        CloseHandle(s->mapping);
+    s->mapping = nullptr;
+    return 0;
+}
+
+int s_create(xshm *s, int key, int size)
+{
+    if (s->mapping != nullptr || size <= 0)
+        return -1;
+    char name[16];
+    snprintf(name, sizeof name, "%d", key);
+    s->size = size;
+    HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), name);
+    if (h == nullptr)
+        return -1;
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed) { /* a handle opened by name, as the existing block's users have */
+        CloseHandle(h);
+        h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+        if (h == nullptr)
+            return -1;
+    }
+    s->mapping = h;
+    if (s->ops->map(s, existed ? 0 : 1) != 0) {
+        s_close(s);
+        return -1;
+    }
+    return 0;
+}
+
+int s_map(xshm *s, int clear)
+{
+    s->base = static_cast<char *>(MapViewOfFile(s->mapping, FILE_MAP_ALL_ACCESS, 0, 0, static_cast<SIZE_T>(s->size)));
+    if (s->base == nullptr)
+        return -1;
+    if (clear == 1)
+        memset(s->base, 0, static_cast<size_t>(s->size));
+    return 0;
+}
+
+int s_unmap(xshm *s)
+{
+    BOOL ok = s->base != nullptr && UnmapViewOfFile(s->base);
+    s->base = nullptr;
+    return ok;
+}
+
+bool inside(const xshm *s, int length, int offset)
+{
+    return s->base != nullptr && length >= 0 && offset >= 0 &&
+           static_cast<long long>(offset) + length <= static_cast<long long>(s->size);
+}
+
+int s_read(xshm *s, void *destination, int length, int offset)
+{
+    if (!inside(s, length, offset))
+        return -1;
+    memcpy(destination, s->base + offset, static_cast<size_t>(length));
+    return 0;
+}
+
+int s_write(xshm *s, const void *source, int length, int offset)
+{
+    if (!inside(s, length, offset))
+        return -1;
+    memcpy(s->base + offset, source, static_cast<size_t>(length));
+    return 0;
+}
+
+void fill_xshm(xshm_ops *o)
+{
+    o->init = s_init;
+    o->final = s_init;
+    o->create = s_create;
+    o->close = s_close;
+    o->map = s_map;
+    o->unmap = s_unmap;
+    o->read = s_read;
+    o->write = s_write;
+}
+
+/* ---- xshmpack ---- */
+
+bool is_word(unsigned char t) { return t == 'W' || t == 'w'; }
+bool is_int(unsigned char t) { return t == 'I' || t == 'i' || t == 'N' || t == 'n'; }
+int bit_bytes(int bits) { return bits / 8 + (bits % 8 > 0 ? 1 : 0); }
+
+int k_open(xshmpack *p, int key, int count, unsigned char type)
+{
+    if (p->shm != nullptr || count < 0)
+        return -1; /* opened already: close first */
+    if (type == 'b')
+        p->size = bit_bytes(count);
+    else if (type == 'B')
+        p->size = count;
+    else if (is_word(type))
+        p->size = 2 * count;
+    else if (is_int(type))
+        p->size = 4 * count;
+    if (new_xshm(&p->shm) != 0) {
+        delete_xshm(&p->shm);
+        return -1;
+    }
+    p->shm->ops->init(p->shm);
+    int rc = p->shm->ops->create(p->shm, key, p->size);
+    if (rc != 0) {
+        p->shm->ops->final(p->shm);
+        delete_xshm(&p->shm);
+    }
+    return rc;
+}
+
+int k_close(xshmpack *p)
+{
+    if (p->shm != nullptr) {
+        p->shm->ops->close(p->shm);
+        p->shm->ops->final(p->shm);
+        delete_xshm(&p->shm);
+    }
+    return 0;
+}
+
+int shm_read(xshmpack *p, void *buffer, int bytes, int offset)
+{
+    return p->shm != nullptr ? p->shm->ops->read(p->shm, buffer, bytes, offset) : -1;
+}
+
+int shm_write(xshmpack *p, const void *buffer, int bytes, int offset)
+{
+    return p->shm != nullptr ? p->shm->ops->write(p->shm, buffer, bytes, offset) : -1;
+}
+
+int k_read_bit(xshmpack *p, char *buffer, int bytes, int bit)
+{
+    if (bit < 0 || shm_read(p, buffer, bytes, bit / 8) != 0)
+        return -1;
+    return (static_cast<unsigned char>(buffer[0]) >> (bit % 8)) & 1;
+}
+
+int k_read_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_read(p, buffer, bytes, position); }
+
+int k_read_words(xshmpack *p, char *buffer, int bytes, int index)
+{
+    return index < 0 ? -1 : shm_read(p, buffer, bytes, 2 * index);
+}
+
+int k_read_int(xshmpack *p, char *buffer, int bytes, int index)
+{
+    return index < 0 ? -1 : shm_read(p, buffer, bytes, 4 * index);
+}
+
+int k_write_bit(xshmpack *p, char *text, int, int bit)
+{
+    unsigned char byte;
+    if (bit < 0 || shm_read(p, &byte, 1, bit / 8) != 0)
+        return -1;
+    const unsigned char mask = static_cast<unsigned char>(1u << (bit % 8));
+    byte = atoi(text) != 0 ? byte | mask : byte & ~mask;
+    return shm_write(p, &byte, 1, bit / 8);
+}
+
+int k_write_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_write(p, buffer, bytes, position); }
+
+int k_write_word(xshmpack *p, char *text, int, int index)
+{
+    if (index < 0 || text == nullptr)
+        return -1;
+    char word[2];
+    if (text[0] != '\0' && text[1] != '\0') {
+        word[0] = text[0];
+        word[1] = text[1];
+    } else {
+        word[0] = 0;
+        word[1] = text[0];
+    }
+    return shm_write(p, word, 2, 2 * index);
+}
+
+int k_write_int(xshmpack *p, char *text, int, int index)
+{
+    if (index < 0 || text == nullptr)
+        return -1;
+    const uint32_t v = static_cast<uint32_t>(strtol(text, nullptr, 10));
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                    static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    return shm_write(p, bytes, 4, 4 * index);
+}
+
+int k_read(xshmpack *p, char *buffer, int count, int index, unsigned char type)
+{
+    if (count < 0 || index < 0)
+        return -1;
+    if (type == 'b')
+        return p->ops->read_bit(p, buffer, bit_bytes(count), index);
+    if (type == 'B')
+        return p->ops->read_bytes(p, buffer, count, index);
+    if (is_word(type))
+        return p->ops->read_words(p, buffer, 2 * count, index);
+    if (is_int(type))
+        return p->ops->read_int(p, buffer, 4 * count, index);
+    return shm_read(p, buffer, count, index);
+}
+
+int k_write(xshmpack *p, char *buffer, int count, int index, unsigned char type)
+{
+    if (count < 0 || index < 0)
+        return -1;
+    if (type == 'b')
+        return p->ops->write_bit(p, buffer, bit_bytes(count), index);
+    if (type == 'B')
+        return p->ops->write_bytes(p, buffer, count, index);
+    if (is_word(type))
+        return p->ops->write_word(p, buffer, 2 * count, index);
+    if (is_int(type))
+        return p->ops->write_int(p, buffer, 4 * count, index);
+    return shm_write(p, buffer, count, index);
+}
+
+int k_get_size(xshmpack *p) { return p->size; }
+
+int k_set_size(xshmpack *p, int size)
+{
+    p->size = size;
+    return size;
+}
+
+void fill_xshmpack(xshmpack_ops *o)
+{
+    o->open = k_open;
+    o->close = k_close;
+    o->read = k_read;
+    o->write = k_write;
+    o->get_size = k_get_size;
+    o->set_size = k_set_size;
+    o->read_bit = k_read_bit;
+    o->read_bytes = k_read_bytes;
+    o->read_words = k_read_words;
+    o->read_int = k_read_int;
+    o->write_bit = k_write_bit;
+    o->write_bytes = k_write_bytes;
+    o->write_word = k_write_word;
+    o->write_int = k_write_int;
+}
+
+} // namespace
+
+extern "C" int new_xshm(xshm **out) { return x_new(out, &xshm::ops, fill_xshm); }
+extern "C" int delete_xshm(xshm **p) { return x_delete(p, &xshm::ops); }
+extern "C" int new_xshmpack(xshmpack **out) { return x_new(out, &xshmpack::ops, fill_xshmpack); }
+extern "C" int delete_xshmpack(xshmpack **p) { return x_delete(p, &xshmpack::ops); }
