@@ -51,6 +51,11 @@ template <typename T> struct x_core {
         x_unbind_library(&library, slots, X_COUNT(slots));
     }
     bool ready() const { return object != nullptr; }
+    /* The object's slot with the arguments as they came; -1 without one. */
+    template <typename Slot, typename... Args> int call(Slot slot, Args... args)
+    {
+        return object != nullptr ? (object->ops->*slot)(object, args...) : -1;
+    }
 };
 
 /* The reference count (0 when the factory returns, changed atomically) and

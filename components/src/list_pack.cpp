@@ -22,41 +22,34 @@ public:
         core_.release();
         return 0;
     }
-    int STDMETHODCALLTYPE Append(void *block, int length) override { return call(&xdlistpack_ops::append, block, length); }
+    int STDMETHODCALLTYPE Append(void *block, int length) override { return core_.call(&xdlistpack_ops::append, block, length); }
     int STDMETHODCALLTYPE AddToNext(void *block, int length) override
     {
-        return call(&xdlistpack_ops::add_to_next, block, length);
+        return core_.call(&xdlistpack_ops::add_to_next, block, length);
     }
-    int STDMETHODCALLTYPE Remove(void **block, int *length) override { return call(&xdlistpack_ops::remove, block, length); }
-    int STDMETHODCALLTYPE Search(void *key, int length) override { return call(&xdlistpack_ops::search, key, length); }
-    int STDMETHODCALLTYPE GetTop(void **block, int *length) override { return call(&xdlistpack_ops::get_top, block, length); }
+    int STDMETHODCALLTYPE Remove(void **block, int *length) override { return core_.call(&xdlistpack_ops::remove, block, length); }
+    int STDMETHODCALLTYPE Search(void *key, int length) override { return core_.call(&xdlistpack_ops::search, key, length); }
+    int STDMETHODCALLTYPE GetTop(void **block, int *length) override { return core_.call(&xdlistpack_ops::get_top, block, length); }
     int STDMETHODCALLTYPE GetLast(void **block, int *length) override
     {
-        return call(&xdlistpack_ops::get_last, block, length);
+        return core_.call(&xdlistpack_ops::get_last, block, length);
     }
     int STDMETHODCALLTYPE GetPrev(void **block, int *length) override
     {
-        return call(&xdlistpack_ops::get_prev, block, length);
+        return core_.call(&xdlistpack_ops::get_prev, block, length);
     }
     int STDMETHODCALLTYPE GetNext(void **block, int *length) override
     {
-        return call(&xdlistpack_ops::get_next, block, length);
+        return core_.call(&xdlistpack_ops::get_next, block, length);
     }
     int STDMETHODCALLTYPE GetCurr(void **block, int *length) override
     {
-        return call(&xdlistpack_ops::get_curr, block, length);
+        return core_.call(&xdlistpack_ops::get_curr, block, length);
     }
-    int STDMETHODCALLTYPE Drop(void *key, int length) override { return call(&xdlistpack_ops::drop, key, length); }
-    int STDMETHODCALLTYPE Clear() override { return call(&xdlistpack_ops::clear); }
+    int STDMETHODCALLTYPE Drop(void *key, int length) override { return core_.call(&xdlistpack_ops::drop, key, length); }
+    int STDMETHODCALLTYPE Clear() override { return core_.call(&xdlistpack_ops::clear); }
 
 private:
-    /* The pack's slot with the arguments as they came; -1 without a pack. */
-    template <typename Slot, typename... Args> int call(Slot xdlistpack_ops::*slot, Args... args)
-    {
-        xdlistpack *p = core_.object;
-        return p != nullptr ? (p->ops->*slot)(p, args...) : -1;
-    }
-
     x_core<xdlistpack> core_;
 };
 

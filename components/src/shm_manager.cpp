@@ -22,27 +22,21 @@ public:
     }
     int STDMETHODCALLTYPE Open(int key, int count, unsigned char type) override
     {
-        return call(&xshmpack_ops::open, key, count, type);
+        return core_.call(&xshmpack_ops::open, key, count, type);
     }
-    int STDMETHODCALLTYPE Close() override { return call(&xshmpack_ops::close); }
+    int STDMETHODCALLTYPE Close() override { return core_.call(&xshmpack_ops::close); }
     int STDMETHODCALLTYPE Read(char *buffer, int count, int index, unsigned char type) override
     {
-        return call(&xshmpack_ops::read, buffer, count, index, type);
+        return core_.call(&xshmpack_ops::read, buffer, count, index, type);
     }
     int STDMETHODCALLTYPE Write(char *data, int count, int index, unsigned char type) override
     {
-        return call(&xshmpack_ops::write, data, count, index, type);
+        return core_.call(&xshmpack_ops::write, data, count, index, type);
     }
-    int STDMETHODCALLTYPE GetSize() override { return call(&xshmpack_ops::get_size); }
-    int STDMETHODCALLTYPE SetSize(int size) override { return call(&xshmpack_ops::set_size, size); }
+    int STDMETHODCALLTYPE GetSize() override { return core_.call(&xshmpack_ops::get_size); }
+    int STDMETHODCALLTYPE SetSize(int size) override { return core_.call(&xshmpack_ops::set_size, size); }
 
 private:
-    template <typename Slot, typename... Args> int call(Slot xshmpack_ops::*slot, Args... args)
-    {
-        xshmpack *p = core_.object;
-        return p != nullptr ? (p->ops->*slot)(p, args...) : -1;
-    }
-
     x_core<xshmpack> core_;
 };
 
