@@ -19,7 +19,17 @@ extern "C" void InitializeCriticalSection(LPCRITICAL_SECTION cs)
 }
 
 extern "C" void DeleteCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_destroy(mutex_of(cs)); }
-extern "C" void EnterCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_lock(mutex_of(cs)); }
+/* A thread that owns windows serves the calls sent to it while it waits for
+ * the lock, as in its other waits: the holder may be a worker that waits for
+ * this very thread inside a callback (a log row sent to a window). */
+extern "C" void EnterCriticalSection(LPCRITICAL_SECTION cs)
+{
+    while (pthread_mutex_trylock(mutex_of(cs)) != 0)
+        if (plat::serving_wait(-1, 1) < 0) { /* not a window thread: just wait */
+            pthread_mutex_lock(mutex_of(cs));
+            return;
+        }
+}
 extern "C" void LeaveCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_unlock(mutex_of(cs)); }
 extern "C" BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs)
 {

@@ -258,17 +258,37 @@ int p_stop(xsocketpack *p)
 int p_reserved(xsocketpack *) { return 0; }
 int p_spare(xsocketpack *p) { return p != nullptr ? 0 : -1; }
 
-/* Sends and receives refuse (-1) a pack that is not opened. */
+/* Sends and receives refuse (-1) a pack that is not opened, and run under
+ * the pack's lock: the receiver closes a connection (and forgets it) under
+ * the same lock, so a send never reaches a descriptor number that is being
+ * closed or that the system has given to another file meanwhile. (The lock
+ * is recursive: a callback may send; a window thread serves what is sent to
+ * it while it waits for the lock.) */
+template <typename Call> int locked(xsocketpack *p, Call call)
+{
+    if (p->sock == nullptr || !p->lock_ready)
+        return -1;
+    lock(p);
+    int rc = call(p->sock);
+    unlock(p);
+    return rc;
+}
 int p_send_to(xsocketpack *p, int h, const void *d, int n, sockaddr_in a)
 {
-    return p->sock != nullptr ? p->sock->ops->send_to(p->sock, h, d, n, a) : -1;
+    return locked(p, [&](xsocket *s) { return s->ops->send_to(s, h, d, n, a); });
 }
 int p_recv_from(xsocketpack *p, int h, void *b, int n, sockaddr_in *a)
 {
-    return p->sock != nullptr ? p->sock->ops->recv_from(p->sock, h, b, n, a) : -1;
+    return locked(p, [&](xsocket *s) { return s->ops->recv_from(s, h, b, n, a); });
 }
-int p_send(xsocketpack *p, int h, const void *d, int n) { return p->sock != nullptr ? p->sock->ops->send(p->sock, h, d, n) : -1; }
-int p_recv(xsocketpack *p, int h, void *b, int n) { return p->sock != nullptr ? p->sock->ops->recv(p->sock, h, b, n) : -1; }
+int p_send(xsocketpack *p, int h, const void *d, int n)
+{
+    return locked(p, [&](xsocket *s) { return s->ops->send(s, h, d, n); });
+}
+int p_recv(xsocketpack *p, int h, void *b, int n)
+{
+    return locked(p, [&](xsocket *s) { return s->ops->recv(s, h, b, n); });
+}
 
 int p_set_callback(xsocketpack *p, xsocket_callback cb, int index, void *user)
 {
