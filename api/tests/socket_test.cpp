@@ -64,6 +64,13 @@ struct Events {
 
 char *text(std::string &s) { return &s[0]; }
 
+/* Open with texts, as a program types them; the handle or a start code. */
+int open_socket(cSocket &s, const std::string &ip, const std::string &port, const char *role, const char *proto)
+{
+    std::string a = ip, p = port, r = role, t = proto, c = "UNICAST";
+    return s.Open(text(a), text(p), text(r), text(t), text(c), 0);
+}
+
 class Socket : public testing::Test {
 protected:
     void TearDown() override
@@ -71,10 +78,9 @@ protected:
         s.Close();
         s.Destroy();
     }
-    int open(const std::string &ip, const std::string &port, const char *role, const char *proto, unsigned char mode = 0)
+    int open(const std::string &ip, const std::string &port, const char *role, const char *proto)
     {
-        std::string a = ip, p = port, r = role, t = proto, c = "UNICAST";
-        return s.Open(text(a), text(p), text(r), text(t), text(c), mode);
+        return open_socket(s, ip, port, role, proto);
     }
     cSocket s;
     Events ev; /* outlives TearDown's Close, which still reports to it */
@@ -144,8 +150,7 @@ TEST_F(Socket, TcpClientGetsItsHandleAtOnceAndTheOutcomeAfterwards)
     ASSERT_EQ(refused.Create(), 0);
     refused.SetCBConnStatus(Events::on_status, &ev2);
     ReservedTcpPort closed;
-    std::string a = "127.0.0.1", p = closed.text(), r = "CLIENT", t = "TCP", c = "UNICAST";
-    ASSERT_GE(refused.Open(text(a), text(p), text(r), text(t), text(c), 0), 0);
+    ASSERT_GE(open_socket(refused, "127.0.0.1", closed.text(), "CLIENT", "TCP"), 0);
     EXPECT_TRUE(wait_until([&] { return ev2.has('s', -9001); })) << "a refused connection";
     EXPECT_FALSE(ev2.has('s', 0));
     refused.Close();
@@ -176,8 +181,7 @@ TEST(SocketEvents, ARegisteredFunctionTakesTheKindFromTheEventMethods)
     ASSERT_EQ(d.Create(), 0);
     d.SetCBRecv(Events::on_recv, &functions);
     ReservedTcpPort port;
-    std::string a = "127.0.0.1", p = port.text(), r = "SERVER", t = "TCP", c = "UNICAST";
-    ASSERT_GE(d.Open(text(a), text(p), text(r), text(t), text(c), 0), 0);
+    ASSERT_GE(open_socket(d, "127.0.0.1", port.text(), "SERVER", "TCP"), 0);
     ChildProcess peer(peer_command("tcp " + port.text() + " port data sleep:5"));
     const int client_port = atoi(peer.line().c_str());
     ASSERT_TRUE(wait_until([&] { return functions.has('r', 0, "data") && d.ev.has('s', 0); }));

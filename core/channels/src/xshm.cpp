@@ -211,34 +211,32 @@ int k_write_int(xshmpack *p, char *text, int, int index)
     return shm_write(p, bytes, 4, 4 * index);
 }
 
-int k_read(xshmpack *p, char *buffer, int count, int index, unsigned char type)
+/* A typed read or write: the slot of the type with the byte count it is
+ * given; an unlisted type reads or writes raw bytes. */
+int typed(xshmpack *p, char *buffer, int count, int index, unsigned char type, bool writing)
 {
     if (count < 0 || index < 0)
         return -1;
+    xshmpack_ops *o = p->ops;
     if (type == 'b')
-        return p->ops->read_bit(p, buffer, bit_bytes(count), index);
+        return (writing ? o->write_bit : o->read_bit)(p, buffer, bit_bytes(count), index);
     if (type == 'B')
-        return p->ops->read_bytes(p, buffer, count, index);
+        return (writing ? o->write_bytes : o->read_bytes)(p, buffer, count, index);
     if (is_word(type))
-        return p->ops->read_words(p, buffer, 2 * count, index);
+        return (writing ? o->write_word : o->read_words)(p, buffer, 2 * count, index);
     if (is_int(type))
-        return p->ops->read_int(p, buffer, 4 * count, index);
-    return shm_read(p, buffer, count, index);
+        return (writing ? o->write_int : o->read_int)(p, buffer, 4 * count, index);
+    return writing ? shm_write(p, buffer, count, index) : shm_read(p, buffer, count, index);
+}
+
+int k_read(xshmpack *p, char *buffer, int count, int index, unsigned char type)
+{
+    return typed(p, buffer, count, index, type, false);
 }
 
 int k_write(xshmpack *p, char *buffer, int count, int index, unsigned char type)
 {
-    if (count < 0 || index < 0)
-        return -1;
-    if (type == 'b')
-        return p->ops->write_bit(p, buffer, bit_bytes(count), index);
-    if (type == 'B')
-        return p->ops->write_bytes(p, buffer, count, index);
-    if (is_word(type))
-        return p->ops->write_word(p, buffer, 2 * count, index);
-    if (is_int(type))
-        return p->ops->write_int(p, buffer, 4 * count, index);
-    return shm_write(p, buffer, count, index);
+    return typed(p, buffer, count, index, type, true);
 }
 
 int k_get_size(xshmpack *p) { return p->size; }
