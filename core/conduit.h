@@ -17,6 +17,9 @@
     OBJ(xsocket)                                                                                               \
     OBJ(xsocketpack)                                                                                           \
     OBJ(xsocketmanager)                                                                                        \
+    OBJ(xserial)                                                                                               \
+    OBJ(xserialpack)                                                                                           \
+    OBJ(xserialmanager)                                                                                        \
     OBJ(xshm)                                                                                                  \
     OBJ(xshmpack)
 

@@ -1,14 +1,11 @@
 /* Serial ports on a pseudo-terminal pair: the port is the slave end (by COM
  * name through the environment, or by path), the test is the other end. */
+#include "win32.h" /* before the system's terminal headers, whose ioctl names win */
+
+#include "pty_pair.h"
 #include "wait_until.h"
-#include "win32.h"
 
 #include <gtest/gtest.h>
-
-#include <pty.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -16,24 +13,11 @@ namespace {
 
 class Comm : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[128];
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        termios raw;
-        ASSERT_EQ(tcgetattr(master_, &raw), 0);
-        cfmakeraw(&raw); /* a serial line passes bytes as they are */
-        ASSERT_EQ(tcsetattr(master_, TCSANOW, &raw), 0);
-        path_ = name;
-    }
+    void SetUp() override { ASSERT_TRUE(line_.ok()); }
     void TearDown() override
     {
         if (port_ != INVALID_HANDLE_VALUE)
             CloseHandle(port_);
-        if (slave_ >= 0)
-            close(slave_);
-        if (master_ >= 0)
-            close(master_);
     }
     void open_port(const char *name)
     {
@@ -54,14 +38,13 @@ protected:
         });
         return got;
     }
-    int master_ = -1, slave_ = -1;
-    std::string path_;
+    PtyPair line_;
     HANDLE port_ = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(Comm, AComNamePointedAtADeviceCarriesEveryByteValue)
 {
-    setenv("TRAFVIEW_COM6", path_.c_str(), 1);
+    line_.point(6);
     open_port("COM6");
     unsetenv("TRAFVIEW_COM6");
     char buf[16];
@@ -71,21 +54,19 @@ TEST_F(Comm, AComNamePointedAtADeviceCarriesEveryByteValue)
     std::string all(256, '\0');
     for (int i = 0; i < 256; i++)
         all[static_cast<size_t>(i)] = static_cast<char>(i);
-    ASSERT_EQ(write(master_, all.data(), all.size()), 256);
+    ASSERT_TRUE(line_.send(all));
     EXPECT_EQ(read_all(256), all);
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(port_, "hello", 5, &written, nullptr));
     EXPECT_EQ(written, 5u);
-    char got[5];
-    ASSERT_EQ(read(master_, got, 5), 5);
-    EXPECT_EQ(std::string(got, 5), "hello");
+    EXPECT_EQ(line_.receive(5), "hello");
 }
 
 TEST_F(Comm, StateChangesOnlyTheFourSettings)
 {
-    open_port(path_.c_str());
+    open_port(line_.path().c_str());
     termios before;
-    ASSERT_EQ(tcgetattr(slave_, &before), 0);
+    ASSERT_EQ(tcgetattr(line_.device(), &before), 0);
     struct {
         DWORD baud;
         BYTE size, parity, stop;
@@ -110,7 +91,7 @@ TEST_F(Comm, StateChangesOnlyTheFourSettings)
          * (the kernel's pty driver), so size and parity are only sent here */
     }
     termios after;
-    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    ASSERT_EQ(tcgetattr(line_.device(), &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << "the line's other settings stay";
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
@@ -122,7 +103,7 @@ TEST_F(Comm, BadNamesAndSettingsAreRefused)
         EXPECT_EQ(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
                   INVALID_HANDLE_VALUE)
             << name;
-    open_port(path_.c_str());
+    open_port(line_.path().c_str());
     DCB dcb = {};
     ASSERT_TRUE(GetCommState(port_, &dcb));
     const DCB kept = dcb;

@@ -1,0 +1,110 @@
+/* A pseudo-terminal pair standing in for a serial line: the code under test
+ * opens the device end (path, or a COM name pointed at it through
+ * TRAFVIEW_COMn), the test reads and writes the other end. */
+#ifndef TESTS_PTY_PAIR_H
+#define TESTS_PTY_PAIR_H
+
+#include "wait_until.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+class PtyPair {
+public:
+    /* The pair keeps a descriptor of the device end, so the line stays up
+     * while the code under test closes and reopens its own; hang_up closes
+     * both of the pair's ends, as a serial port pulled out. */
+    PtyPair()
+    {
+        int device = -1;
+        char name[128];
+        if (openpty(&other_, &device, name, nullptr, nullptr) != 0)
+            return;
+        termios raw;
+        if (tcgetattr(other_, &raw) == 0) {
+            cfmakeraw(&raw); /* a serial line passes bytes as they are */
+            tcsetattr(other_, TCSANOW, &raw);
+        }
+        keep_ = device;
+        path_ = name;
+    }
+    ~PtyPair()
+    {
+        hang_up();
+        if (keep_ >= 0)
+            close(keep_);
+    }
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool ok() const { return other_ >= 0; }
+    const std::string &path() const { return path_; }
+    int other() const { return other_; }
+    /* the device end this pair keeps open (for tcgetattr) */
+    int device() const { return keep_; }
+
+    /* Points COMn at the device end for the code under test. */
+    void point(int n) const
+    {
+        char var[32];
+        snprintf(var, sizeof var, "TRAFVIEW_COM%d", n);
+        setenv(var, path_.c_str(), 1);
+    }
+
+    bool send(const std::string &data) const
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = write(other_, data.data() + done, data.size() - done);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    /* What arrives at this end until want bytes are there or ms pass. */
+    std::string receive(size_t want, int ms = 10000) const
+    {
+        std::string got;
+        wait_until(
+            [&] {
+                struct pollfd p = {other_, POLLIN, 0};
+                char buf[4096];
+                while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+                    ssize_t n = read(other_, buf, sizeof buf);
+                    if (n <= 0)
+                        break;
+                    got.append(buf, static_cast<size_t>(n));
+                }
+                return got.size() >= want;
+            },
+            ms);
+        return got;
+    }
+
+    /* Closes this end and the kept device end: the line is gone. */
+    void hang_up()
+    {
+        if (other_ >= 0)
+            close(other_);
+        other_ = -1;
+        if (keep_ >= 0)
+            close(keep_);
+        keep_ = -1;
+    }
+
+private:
+    int other_ = -1;
+    int keep_ = -1;
+    std::string path_;
+};
+
+#endif
