@@ -5,11 +5,10 @@
  *   latency     from a peer's send to the data arriving (median of 200)
  *   idle CPU    CPU seconds per second that an idle open channel costs
  * A measurement, not a test: nothing here passes or fails. */
+#include "bench_support.h"
 #include "xsocketmanager.h"
 
-#include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-double now_s()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double cpu_s()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 const int kBytes = 2 * 1024 * 1024;
 const int kPings = 200;
@@ -193,12 +178,6 @@ Figures measure_baseline()
     closesocket(s);
     closesocket(l);
     return f;
-}
-
-void row(const char *what, const char *unit, double channel, double baseline)
-{
-    printf("%-12s channel %14.6g %-8s baseline %14.6g %-8s ratio %10.4g\n", what, channel, unit, baseline, unit,
-           baseline > 0 ? channel / baseline : 0.0);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ public:
 protected:
     int Load();
     int UnLoad();
-    int Open(char *port, int baud, int data_bits, int parity, int stop_bits, int mode);
+    int Open(char *port, int baud, int data_bits, int stop_bits, int parity, int reserved);
     int Close();
     int Write(char *data, int length);
     int Read(char *buffer, int length);

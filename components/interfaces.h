@@ -84,7 +84,7 @@ struct X_CLASS_API IxSocketManager : IUnknown {
 struct X_CLASS_API IxSerialManager : IUnknown {
     X_METHOD(int) Init(CxSerialEvent *event) = 0;
     X_METHOD(int) Final() = 0;
-    X_METHOD(int) Open(char *port, int baud, int data_bits, int parity, int stop_bits, int mode) = 0;
+    X_METHOD(int) Open(char *port, int baud, int data_bits, int stop_bits, int parity, int reserved) = 0;
     X_METHOD(int) Close() = 0;
     X_METHOD(int) Write(char *data, int length) = 0;
     X_METHOD(int) Read(char *buffer, int length) = 0;

@@ -55,9 +55,9 @@ int CxSocket::SetConnStatusCallback(SocketStatusFn fn, void *user)
 /* ---- CxSerial ---- */
 X_CLIENT_LIFE(CxSerial, "CreateSerialManagerInstance", IID_IxSerialManager, (this))
 int CxSerial::OnRead(char *, int) { return 0; }
-int CxSerial::Open(char *port, int baud, int data_bits, int parity, int stop_bits, int mode)
+int CxSerial::Open(char *port, int baud, int data_bits, int stop_bits, int parity, int reserved)
 {
-    return c_.call(&IxSerialManager::Open, port, baud, data_bits, parity, stop_bits, mode);
+    return c_.call(&IxSerialManager::Open, port, baud, data_bits, stop_bits, parity, reserved);
 }
 int CxSerial::Close() { return c_.call(&IxSerialManager::Close); }
 int CxSerial::Write(char *data, int length) { return c_.call(&IxSerialManager::Write, data, length); }
