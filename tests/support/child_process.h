@@ -58,10 +58,13 @@ public:
      * its end. */
     std::string line()
     {
+        std::string s;
         char buf[512];
-        if (out_ == nullptr || fgets(buf, sizeof buf, out_) == nullptr)
-            return "";
-        std::string s(buf);
+        while (out_ != nullptr && fgets(buf, sizeof buf, out_) != nullptr) {
+            s += buf;
+            if (s.back() == '\n')
+                break;
+        }
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
             s.pop_back();
         return s;

@@ -3,13 +3,12 @@
  * test thread enters it); the Python peer runs in namespace B. Skipped with
  * the reason where namespaces cannot be made (no root). */
 #include "child_process.h"
+#include "netns_pair.h"
 #include "wait_until.h"
 #include "xsocketmanager.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -49,44 +48,26 @@ struct Inbox {
     }
 };
 
+NetnsOptions multicast()
+{
+    NetnsOptions o;
+    o.multicast_routes = true;
+    return o;
+}
+
 class Netns : public testing::Test {
 protected:
     void SetUp() override
     {
-        int id = getpid() % 200 + 20;
-        subnet_ = "10.77." + std::to_string(id);
-        a_ = "tvA" + std::to_string(getpid());
-        b_ = "tvB" + std::to_string(getpid());
-        std::string va = "va" + std::to_string(getpid()), vb = "vb" + std::to_string(getpid());
-        std::string script = "set -e; ip netns add " + a_ + "; ip netns add " + b_ +
-                             "; ip link add " + va + " type veth peer name " + vb +
-                             "; ip link set " + va + " netns " + a_ + "; ip link set " + vb + " netns " + b_ +
-                             "; ip -n " + a_ + " addr add " + subnet_ + ".1/24 brd + dev " + va +
-                             "; ip -n " + b_ + " addr add " + subnet_ + ".2/24 brd + dev " + vb +
-                             "; ip -n " + a_ + " link set " + va + " up; ip -n " + b_ + " link set " + vb + " up" +
-                             "; ip -n " + a_ + " link set lo up; ip -n " + b_ + " link set lo up" +
-                             "; ip -n " + a_ + " route add 224.0.0.0/4 dev " + va +
-                             "; ip -n " + b_ + " route add 224.0.0.0/4 dev " + vb;
-        made_ = system(("( " + script + " ) >/dev/null 2>&1").c_str()) == 0;
-        if (!made_) {
-            system(("ip netns del " + a_ + " 2>/dev/null; ip netns del " + b_ + " 2>/dev/null").c_str());
-            GTEST_SKIP() << "network namespaces cannot be made here (needs root and iproute2)";
-        }
-        home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        int fd = open(("/var/run/netns/" + a_).c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(setns(fd, CLONE_NEWNET), 0);
-        close(fd);
-        ASSERT_TRUE(wait_until([&] {
-            return system(("ip -n " + a_ + " link show " + va + " | grep -q LOWER_UP").c_str()) == 0;
-        })) << "the veth carrier came up";
+        if (!pair_.made())
+            GTEST_SKIP() << NetnsPair::why_not();
+        subnet_ = pair_.subnet();
+        ASSERT_TRUE(pair_.enter_a());
         ASSERT_EQ(new_xsocketmanager(&m_), 0);
         ASSERT_EQ(m_->ops->create(m_), 0);
     }
     void TearDown() override
     {
-        if (!made_)
-            return;
         if (m_ != nullptr) {
             if (started_)
                 m_->ops->stop(m_);
@@ -94,9 +75,6 @@ protected:
             m_->ops->release(m_);
             delete_xsocketmanager(&m_);
         }
-        setns(home_, CLONE_NEWNET);
-        close(home_);
-        system(("ip netns del " + a_ + "; ip netns del " + b_).c_str());
     }
     int start(const std::string &addr, const char *role, const char *cast)
     {
@@ -106,7 +84,7 @@ protected:
         started_ = true;
         return m_->ops->start(m_, 0);
     }
-    std::string in_b(const std::string &args) { return "exec ip netns exec " + b_ + " python3 " TV_SOURCE "/tools/peer.py " + args; }
+    std::string in_b(const std::string &args) { return pair_.in_b("python3 " TV_SOURCE "/tools/peer.py " + args); }
     /* Starts a receiver in B, then sends from the channel until it reports. */
     std::string send_to_b(int h, const std::string &peer_args, const char *text)
     {
@@ -123,9 +101,9 @@ protected:
         tx.join();
         return got;
     }
-    std::string subnet_, a_, b_;
-    bool made_ = false, started_ = false;
-    int home_ = -1;
+    NetnsPair pair_{multicast()};
+    std::string subnet_;
+    bool started_ = false;
     xsocketmanager *m_ = nullptr;
     Inbox inbox_;
 };
