@@ -62,7 +62,9 @@ public:
     using CxPacket::SetCallback;
     int Write(char *data, int length);  /* WriteTo */
     int Read(char *buffer, int length); /* ReadFrom */
-    int GetMacList(char **list);        /* GetMACList */
+    /* list: text buffers of at least 18 bytes each, ended by a null entry;
+     * one MAC text per capture adapter, as many as there are buffers */
+    int GetMacList(char **list); /* GetMACList */
 };
 
 class cSHM : public CxSHM {

@@ -14,23 +14,20 @@ namespace {
  * breaks, and every method of an object without its component returns -1. */
 TEST(Lifecycle, ClassesWithoutTheirComponentRefuseAndStayHarmless)
 {
-    cPacket packet;
     cHttp http;
     cXml xml;
     cMime mime;
     cNIC nic;
-    EXPECT_EQ(packet.Destroy(), 0) << "before any Create";
-    EXPECT_EQ(packet.Create(), -1);
+    EXPECT_EQ(http.Destroy(), 0) << "before any Create";
     EXPECT_EQ(http.Create(), -1);
     EXPECT_EQ(xml.Create(), -1);
     EXPECT_EQ(mime.Create(), -1);
     EXPECT_EQ(nic.Create(), -1);
     char data[] = "x";
-    EXPECT_EQ(packet.Write(data, 1), -1);
     EXPECT_EQ(http.Open(data, 0), -1);
     EXPECT_EQ(mime.GetContents(data, 1, data), -1);
-    EXPECT_EQ(packet.Destroy(), 0);
-    EXPECT_EQ(packet.Destroy(), 0) << "twice";
+    EXPECT_EQ(http.Destroy(), 0);
+    EXPECT_EQ(http.Destroy(), 0) << "twice";
 }
 
 TEST(Lifecycle, CreateUseDestroyAndAgain)

@@ -58,7 +58,7 @@ TEST_F(Relaykit, TwoComponentsCountTheirReferencesApart)
     EXPECT_EQ(x->Release(), 0u);
     EXPECT_EQ(y->Release(), 1u) << "the other one lives on";
     EXPECT_EQ(y->Release(), 0u);
-    EXPECT_EQ(GetProcAddress(lib_, "CreatePacketManagerInstance"), nullptr) << "not built yet";
+    EXPECT_EQ(GetProcAddress(lib_, "CreateHTTPPackInstance"), nullptr) << "not built yet";
 }
 
 TEST_F(Relaykit, ListComponentForwardsToItsPack)

@@ -18,6 +18,7 @@
 struct NetnsOptions {
     std::string mac_a, mac_b; /* "" leaves the kernel's choice */
     bool multicast_routes = false;
+    bool quiet = false; /* no IPv6 on either end, so nothing crosses the pair unasked */
 };
 
 class NetnsPair {
@@ -30,9 +31,16 @@ public:
         b_ = "tvB" + id;
         va_ = "va" + id;
         vb_ = "vb" + id;
-        std::string script = "set -e; ip netns add " + a_ + "; ip netns add " + b_ + "; ip link add " + va_ +
+        std::string script = "set -e; ip netns add " + a_ + "; ip netns add " + b_;
+        if (o.quiet)
+            script += "; ip netns exec " + a_ + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"
+                      "; ip netns exec " + b_ + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1";
+        script += "; ip link add " + va_ +
                              " type veth peer name " + vb_ + "; ip link set " + va_ + " netns " + a_ +
                              "; ip link set " + vb_ + " netns " + b_;
+        if (o.quiet)
+            script += "; ip netns exec " + a_ + " sysctl -qw net.ipv6.conf." + va_ + ".disable_ipv6=1; ip netns exec " +
+                      b_ + " sysctl -qw net.ipv6.conf." + vb_ + ".disable_ipv6=1";
         if (!o.mac_a.empty())
             script += "; ip -n " + a_ + " link set " + va_ + " address " + o.mac_a;
         if (!o.mac_b.empty())

@@ -1,0 +1,39 @@
+/* sniffkit's reach into libpcap and the kernel, kept apart from the platform
+ * layer's headers (libpcap brings the system's socket headers, which the
+ * platform's Winsock names must not meet). */
+#ifndef SNIFFKIT_DEVICE_H
+#define SNIFFKIT_DEVICE_H
+
+struct pcap;
+struct pcap_if;
+struct pcap_pkthdr;
+
+/* Opens an adapter live: 65536-byte snapshots, promiscuous, 1000 ms read
+ * time-out, in immediate mode and non-blocking (a blocking read on an idle
+ * adapter would never return, and without immediate mode frames arrive up to
+ * the time-out late). Null, with error filled, on failure. */
+struct pcap *dev_open(const char *name, char *error);
+void dev_close(struct pcap *handle);
+
+/* The adapter's MAC as "%.02X:%.02X:%.02X:%.02X:%.02X:%.02X": 1; 255 when
+ * the kernel does not answer; -1 for an adapter whose kind has no hardware
+ * address (not Ethernet framing, or not an Ethernet device). */
+int dev_mac(struct pcap *handle, const char *name, char *text);
+
+/* The next frame, waiting up to ms for one: 1 with the frame, 0 when none
+ * came, -1 on error. */
+int dev_next(struct pcap *handle, int ms, struct pcap_pkthdr **header, const unsigned char **data);
+/* A frame's length to hand on: its wire length cut to limit, and never more
+ * than was captured. */
+int dev_frame_length(const struct pcap_pkthdr *header, int limit);
+
+int dev_send(struct pcap *handle, const void *data, int length);
+
+/* The adapter list: 0, or -1 with error filled. */
+int dev_find(struct pcap_if **list, char *error);
+void dev_free(struct pcap_if *list);
+const struct pcap_if *dev_following(const struct pcap_if *adapter);
+const char *dev_name(const struct pcap_if *adapter);
+int dev_has_address(const struct pcap_if *adapter);
+
+#endif

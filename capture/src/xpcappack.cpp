@@ -1,0 +1,364 @@
+/* xpcappack: the adapter chosen by its MAC, its capture and send threads.
+ * Sound behaviour where the contract leaves room:
+ * - get_mac_list stops at the list's null entry and counts an adapter only
+ *   when its MAC was read; it probes each adapter on a handle of its own and
+ *   closes it, so the pack's open adapter is never touched.
+ * - open closes the adapters that did not match; open, close, start and
+ *   read_from refuse (-1) while a worker still runs (a capture thread started
+ *   without XPCAP_STOPPABLE outlives stop), because each would pull or share
+ *   the handle under it; destroy stops every worker that is left and frees
+ *   nothing while one runs.
+ * - Frames are cut to 1500 bytes and never to more than was captured.
+ * - set_send_frame and the send thread take the frame under a lock, so no
+ *   frame goes out half updated.
+ * - The capture thread pays the stop poll's 1 ms only when a message waits,
+ *   and waits for frames on the adapter itself (10 ms at a time), so frames
+ *   are taken as fast as they come. */
+#include "device.h"
+#include "xobject.h"
+#include "xpcap.h"
+#include "xworker.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+/* utilbox's names in the order the pack resolves them */
+#define XPCAPPACK_UTILBOX(S)                                                                                   \
+    S(signal_post) S(signal_peek) S(get_thread_id) S(get_thread_status) S(thread_create) S(thread_destroy)    \
+    S(thread_exit) S(fprint_buffer) S(get_semaphore) S(set_semaphore)
+
+/* how long the capture thread waits on the adapter before it looks for its
+ * stop message again */
+const int kCaptureSliceMs = 10;
+
+bool workers_alive(xpcappack *p) { return x_workers_alive(&p->alive) > 0; }
+
+int k_init(xpcappack *p)
+{
+    if (p->pcap != nullptr)
+        return -1;
+    const int made = new_xpcap(&p->pcap);
+    if (made != 0)
+        return made;
+    p->pcap->ops->init(p->pcap);
+    p->flags = 0;
+    if (!p->frame_lock_ready) {
+        InitializeCriticalSection(&p->frame_lock);
+        p->frame_lock_ready = 1;
+    }
+    xpcappack_ops *ops = p->ops;
+    const x_slot utilbox[] = {XPCAPPACK_UTILBOX(X_OPS_SLOT)};
+    if (x_bind_utilbox(&p->utilbox, utilbox, X_COUNT(utilbox)) != 0)
+        return -1;
+    p->owner_tid = ops->get_thread_id();
+    return 0;
+}
+
+/* After the handshake the owner waits for the workers' end; workers that
+ * outlive the grace leave the pack abandoned. True when none is left. */
+bool wait_workers_gone(xpcappack *p)
+{
+    p->abandoned = !x_workers_gone(&p->alive, p->abandoned ? 0 : X_WORKER_GRACE_MS);
+    if (!p->abandoned)
+        p->capture_tid = p->send_tid = 0;
+    return !p->abandoned;
+}
+
+int k_stop(xpcappack *p)
+{
+    if (p->utilbox == nullptr)
+        return -1;
+    bool asked = false;
+    if ((p->flags & (XPCAP_STOPPABLE | XPCAP_CAPTURE)) == (XPCAP_STOPPABLE | XPCAP_CAPTURE) && p->capture_tid != 0) {
+        x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_CAPTURE, p->capture_tid, &p->ack);
+        asked = true;
+    }
+    if ((p->flags & (XPCAP_STOPPABLE | XPCAP_SEND)) == (XPCAP_STOPPABLE | XPCAP_SEND) && p->send_tid != 0) {
+        x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_SEND, p->send_tid, &p->ack);
+        asked = true;
+    }
+    p->flags = 0;
+    if ((asked || p->abandoned) && !wait_workers_gone(p))
+        return -1;
+    return 0;
+}
+
+/* Stops whatever worker is left, stoppable or not. */
+bool stop_every_worker(xpcappack *p)
+{
+    if (!workers_alive(p))
+        return true;
+    if (!p->abandoned) {
+        if (p->capture_tid != 0)
+            x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_CAPTURE, p->capture_tid, &p->ack);
+        if (p->send_tid != 0)
+            x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_SEND, p->send_tid, &p->ack);
+    }
+    return wait_workers_gone(p);
+}
+
+int k_destroy(xpcappack *p)
+{
+    if (p == nullptr)
+        return -1;
+    if (!stop_every_worker(p))
+        return -1;
+    p->flags = 0;
+    if (p->pcap != nullptr) {
+        p->pcap->ops->close(p->pcap);
+        p->pcap->ops->free_devices(p->pcap);
+        p->pcap->ops->final(p->pcap);
+        delete_xpcap(&p->pcap);
+    }
+    if (p->frame_lock_ready) {
+        DeleteCriticalSection(&p->frame_lock);
+        p->frame_lock_ready = 0;
+    }
+    xpcappack_ops *ops = p->ops;
+    const x_slot utilbox[] = {XPCAPPACK_UTILBOX(X_OPS_SLOT)};
+    x_unbind_utilbox(&p->utilbox, utilbox, X_COUNT(utilbox));
+    return 0;
+}
+
+bool mac_at(const char *text, size_t length)
+{
+    if (length < 15)
+        return false;
+    for (size_t i = 2; i <= 14; i += 3)
+        if (text[i] != ':')
+            return false;
+    return true;
+}
+
+/* The wanted MAC from the text itself, or from the first line of the file it
+ * names (dashes become colons). False when the file cannot be read. */
+bool wanted_mac(xpcappack *p, const char *text)
+{
+    memset(p->wanted_mac, 0, sizeof p->wanted_mac);
+    const size_t length = strnlen(text, sizeof p->wanted_mac);
+    if (mac_at(text, length)) {
+        memcpy(p->wanted_mac, text, length < 17 ? length : 17);
+        return true;
+    }
+    FILE *f = fopen(text, "r");
+    if (f == nullptr)
+        return false;
+    char line[64] = "";
+    const bool read = fgets(line, sizeof line, f) != nullptr;
+    fclose(f);
+    if (!read)
+        return false;
+    for (size_t i = 0; i < 17 && line[i] != '\0' && line[i] != '\n' && line[i] != '\r'; i++)
+        p->wanted_mac[i] = line[i];
+    for (size_t i = 2; i <= 14; i += 3)
+        p->wanted_mac[i] = ':';
+    return true;
+}
+
+int k_open(xpcappack *p, const char *text)
+{
+    if (p->pcap == nullptr || text == nullptr || workers_alive(p))
+        return -1;
+    xpcap *x = p->pcap;
+    x->ops->close(x);
+    if (!wanted_mac(p, text))
+        return -1;
+    x->ops->check(x);
+    if (x->ops->find_devices(x) != 0)
+        return -1;
+    p->wanted_mac[17] = '\0';
+    bool chosen = false;
+    for (const struct pcap_if *a = x->devices; a != nullptr && !chosen; a = dev_following(a)) {
+        if (!dev_has_address(a) || x->ops->open(x, dev_name(a)) != 0)
+            continue;
+        if (x->ops->get_mac(x, p->adapter_mac) == 1 && strcmp(p->adapter_mac, p->wanted_mac) == 0) {
+            snprintf(p->destination_mac, sizeof p->destination_mac, "%02x:%02x:%02x:%02x:%02x:%02x", 0xFF, 0xFF,
+                     0xFF, 0xFF, 0xFF, 0xFF);
+            chosen = true;
+        } else {
+            x->ops->close(x);
+        }
+    }
+    x->ops->release_devices(x);
+    memset(p->scratch, 0, sizeof p->scratch);
+    return chosen ? 0 : -1;
+}
+
+int k_close(xpcappack *p)
+{
+    if (p->pcap == nullptr)
+        return -1;
+    p->pcap->ops->release_devices(p->pcap);
+    if (workers_alive(p))
+        return -1; /* the adapter stays open under the worker that reads it */
+    return p->pcap->ops->close(p->pcap);
+}
+
+int k_start(xpcappack *p, unsigned char flags)
+{
+    if (p->flags != 0 || p->utilbox == nullptr || workers_alive(p))
+        return -1;
+    p->flags = flags;
+    if (flags & XPCAP_CAPTURE)
+        x_worker_start(X_HANDSHAKE(p->ops), p->ops->capture_thread, p, &p->capture_tid, &p->ack, 1000, &p->alive);
+    if (flags & XPCAP_SEND)
+        x_worker_start(X_HANDSHAKE(p->ops), p->ops->send_thread, p, &p->send_tid, &p->ack, 1000, &p->alive);
+    return 0;
+}
+
+int k_set_recv_callback(xpcappack *p, xpcap_callback callback, int, void *user)
+{
+    p->callback = callback;
+    p->user = user;
+    return 0;
+}
+
+int k_set_send_frame(xpcappack *p, const void *data, int length)
+{
+    if (p->pcap == nullptr || !p->frame_lock_ready || length < 0 || (data == nullptr && length > 0))
+        return -1;
+    EnterCriticalSection(&p->frame_lock);
+    memcpy(p->pcap->send_frame, data, static_cast<size_t>(length < XPCAP_FRAME_MAX ? length : XPCAP_FRAME_MAX));
+    LeaveCriticalSection(&p->frame_lock);
+    return 0;
+}
+
+int k_get_header(xpcappack *p, void *destination)
+{
+    return p->pcap != nullptr ? p->pcap->ops->get_header(p->pcap, destination) : -1;
+}
+
+int k_get_mac_list(xpcappack *p, char **list)
+{
+    if (p->pcap == nullptr || list == nullptr)
+        return 0;
+    xpcap *x = p->pcap;
+    if (x->ops->find_devices(x) != 0)
+        return 0;
+    int count = 0;
+    for (const struct pcap_if *a = x->devices; a != nullptr && list[count] != nullptr; a = dev_following(a)) {
+        if (!dev_has_address(a))
+            continue;
+        char error[256];
+        struct pcap *probe = dev_open(dev_name(a), error);
+        if (probe == nullptr)
+            continue;
+        char text[18];
+        if (dev_mac(probe, dev_name(a), text) == 1)
+            memcpy(list[count++], text, sizeof text);
+        dev_close(probe);
+    }
+    x->ops->release_devices(x);
+    return count;
+}
+
+int k_write_to(xpcappack *p, const void *data, int length)
+{
+    return p->pcap != nullptr ? p->pcap->ops->send(p->pcap, data, length) : -1;
+}
+
+int k_read_from(xpcappack *p, void *buffer)
+{
+    if (p->pcap == nullptr || buffer == nullptr || p->capture_tid != 0)
+        return -1;
+    xpcap *x = p->pcap;
+    const int r = x->ops->next(x);
+    if (r <= 0)
+        return r < 0 ? -1 : 0;
+    const int n = dev_frame_length(x->last_header, XPCAP_FRAME_MAX);
+    memcpy(buffer, x->last_data, static_cast<size_t>(n));
+    return n;
+}
+
+const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+
+bool stop_requested(xpcappack *p, unsigned msg)
+{
+    int v = 0;
+    return p->ops->get_thread_status(1, msg, &v) == 0 && v == -1;
+}
+
+/* The same poll, taken only when the message waits: without one it would
+ * cost its 1 ms sleep between every two frames. */
+bool stop_waiting(xpcappack *p, unsigned msg)
+{
+    MSG m;
+    return PeekMessageA(&m, kThreadOnly, msg, msg, PM_NOREMOVE) && stop_requested(p, msg);
+}
+
+void worker_end(xpcappack *p, unsigned end_msg)
+{
+    p->ops->set_semaphore(&p->ack);
+    p->ops->thread_exit(end_msg, p->owner_tid);
+    x_worker_leave(&p->alive); /* the last touch of the pack */
+}
+
+unsigned __stdcall k_capture_thread(void *arg)
+{
+    xpcappack *p = static_cast<xpcappack *>(arg);
+    xpcap *x = p->pcap;
+    p->ops->set_semaphore(&p->ack);
+    while (!stop_waiting(p, XPCAP_STOP_CAPTURE)) {
+        if (dev_next(x->handle, kCaptureSliceMs, &x->last_header, &x->last_data) != 1)
+            continue;
+        const int n = dev_frame_length(x->last_header, XPCAP_FRAME_MAX);
+        if (n == 0 || p->callback == nullptr)
+            continue;
+        x_recv_record record = {0, const_cast<unsigned char *>(x->last_data), n};
+        p->callback(&record, p->user);
+    }
+    worker_end(p, XPCAP_END_CAPTURE);
+    return 0;
+}
+
+/* Sends the first 86 bytes of the send frame once a pass; the stop poll's
+ * 1 ms is the only pause between two. */
+unsigned __stdcall k_send_thread(void *arg)
+{
+    xpcappack *p = static_cast<xpcappack *>(arg);
+    p->ops->set_semaphore(&p->ack);
+    unsigned char frame[XPCAP_SEND_LENGTH];
+    while (!stop_requested(p, XPCAP_STOP_SEND)) {
+        EnterCriticalSection(&p->frame_lock);
+        memcpy(frame, p->pcap->send_frame, sizeof frame);
+        LeaveCriticalSection(&p->frame_lock);
+        p->pcap->ops->send(p->pcap, frame, XPCAP_SEND_LENGTH);
+    }
+    worker_end(p, XPCAP_END_SEND);
+    return 0;
+}
+
+void fill_xpcappack(xpcappack_ops *o)
+{
+    o->init = k_init;
+    o->destroy = k_destroy;
+    o->open = k_open;
+    o->close = k_close;
+    o->start = k_start;
+    o->stop = k_stop;
+    o->set_recv_callback = k_set_recv_callback;
+    o->set_send_frame = k_set_send_frame;
+    o->get_header = k_get_header;
+    o->get_mac_list = k_get_mac_list;
+    o->write_to = k_write_to;
+    o->read_from = k_read_from;
+    o->capture_thread = k_capture_thread;
+    o->send_thread = k_send_thread;
+}
+
+} // namespace
+
+extern "C" int new_xpcappack(xpcappack **out) { return x_new(out, &xpcappack::ops, fill_xpcappack); }
+/* A pack still set up (or with a worker left) is destroyed first; one whose
+ * workers outlive that is left allocated and forgotten (-1). */
+extern "C" int delete_xpcappack(xpcappack **p)
+{
+    if (*p != nullptr && (*p)->ops != nullptr && ((*p)->pcap != nullptr || (*p)->utilbox != nullptr) &&
+        k_destroy(*p) != 0) {
+        *p = nullptr;
+        return -1;
+    }
+    return x_delete(p, &xpcappack::ops);
+}
