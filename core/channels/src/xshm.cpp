@@ -8,6 +8,7 @@
 #include "xobject.h"
 #include "xshm.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -109,19 +110,27 @@ void fill_xshm(xshm_ops *o)
 bool is_word(unsigned char t) { return t == 'W' || t == 'w'; }
 bool is_int(unsigned char t) { return t == 'I' || t == 'i' || t == 'N' || t == 'n'; }
 int bit_bytes(int bits) { return bits / 8 + (bits % 8 > 0 ? 1 : 0); }
+/* The bytes count elements of a listed type take (more than an int can
+ * hold for a count too large); 0 for an unlisted type. */
+long long type_bytes(unsigned char t, int count)
+{
+    if (t == 'b')
+        return bit_bytes(count);
+    if (t == 'B')
+        return count;
+    if (is_word(t))
+        return 2LL * count;
+    if (is_int(t))
+        return 4LL * count;
+    return 0;
+}
 
 int k_open(xshmpack *p, int key, int count, unsigned char type)
 {
-    if (p->shm != nullptr || count < 0)
-        return -1; /* opened already: close first */
-    if (type == 'b')
-        p->size = bit_bytes(count);
-    else if (type == 'B')
-        p->size = count;
-    else if (is_word(type))
-        p->size = 2 * count;
-    else if (is_int(type))
-        p->size = 4 * count;
+    if (p->shm != nullptr || count < 0 || type_bytes(type, count) > INT_MAX)
+        return -1; /* opened already (close first), or a block no int can measure */
+    if (type == 'b' || type == 'B' || is_word(type) || is_int(type)) /* else the size set stays */
+        p->size = static_cast<int>(type_bytes(type, count));
     if (new_xshm(&p->shm) != 0) {
         delete_xshm(&p->shm);
         return -1;
@@ -215,17 +224,18 @@ int k_write_int(xshmpack *p, char *text, int, int index)
  * given; an unlisted type reads or writes raw bytes. */
 int typed(xshmpack *p, char *buffer, int count, int index, unsigned char type, bool writing)
 {
-    if (count < 0 || index < 0)
+    if (count < 0 || index < 0 || type_bytes(type, count) > INT_MAX)
         return -1;
     xshmpack_ops *o = p->ops;
+    const int bytes = static_cast<int>(type_bytes(type, count));
     if (type == 'b')
-        return (writing ? o->write_bit : o->read_bit)(p, buffer, bit_bytes(count), index);
+        return (writing ? o->write_bit : o->read_bit)(p, buffer, bytes, index);
     if (type == 'B')
-        return (writing ? o->write_bytes : o->read_bytes)(p, buffer, count, index);
+        return (writing ? o->write_bytes : o->read_bytes)(p, buffer, bytes, index);
     if (is_word(type))
-        return (writing ? o->write_word : o->read_words)(p, buffer, 2 * count, index);
+        return (writing ? o->write_word : o->read_words)(p, buffer, bytes, index);
     if (is_int(type))
-        return (writing ? o->write_int : o->read_int)(p, buffer, 4 * count, index);
+        return (writing ? o->write_int : o->read_int)(p, buffer, bytes, index);
     return writing ? shm_write(p, buffer, count, index) : shm_read(p, buffer, count, index);
 }
 

@@ -54,6 +54,11 @@ TEST_F(Shm, BlockSizeFollowsCountAndType)
     p->ops->close(p);
     p->ops->set_size(p, 0);
     EXPECT_EQ(p->ops->open(p, fresh_key(0), 5, '?'), -1) << "no size: no block";
+    EXPECT_EQ(p->ops->open(p, fresh_key(0), 0x40000000, 'i'), -1) << "4 GiB: no int measures it";
+    ASSERT_EQ(p->ops->open(p, fresh_key(0), 8, 'B'), 0);
+    char buffer[8];
+    EXPECT_EQ(p->ops->read(p, buffer, 0x40000000, 0, 'w'), -1) << "a count whose bytes overflow is refused";
+    p->ops->close(p);
 }
 
 TEST_F(Shm, TypedWritesKeepTheirByteOrderAndBounds)
