@@ -57,6 +57,7 @@ int on_ready(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR main, LONG_PTR)
     memset(&m->adapters, 0, sizeof m->adapters);
     m->shm = nullptr;
     memset(&m->serial, 0, sizeof m->serial);
+    packet_startup(m);
     SendMessageA(m->panel->hwnd, MON_FILL_ADAPTERS, 0, 0);
     ShowWindow(reinterpret_cast<HWND>(main), SW_SHOWNORMAL);
     if (m->grab_file != nullptr)

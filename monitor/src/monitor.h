@@ -73,13 +73,30 @@ struct SocketPanel {
     alignas(cSocket) unsigned char channel_storage[sizeof(cSocket)];
 };
 
-/* Records of the panels to come (packet, serial). */
+#define MON_ADAPTERS 10
+
+/* The packet panel's record. */
 struct AdapterList {
-    char macs[16][32];
-    int count;
+    /* One 18-byte text per capture adapter (its MAC), then a null entry that
+     * ends the list for the channel, which writes no more texts than there
+     * are buffers. */
+    char *mac_texts[MON_ADAPTERS + 1];
+    int mac_count;
+    cPacket *capture; /* made in capture_storage at start-up, kept until the window closes */
+    bool open;        /* capture runs: closed on the way out */
+    char texts[MON_ADAPTERS][18];
+    alignas(cPacket) unsigned char capture_storage[sizeof(cPacket)];
 };
+
+/* The serial panel's record: the five fields as they were at open. */
 struct SerialPanel {
-    char port[16];
+    char port_name[8];
+    char baud[8];
+    char data_bits[8];
+    char stop_bits[8];
+    char parity[8];
+    cSerial *line; /* made in line_storage while open, else null */
+    alignas(cSerial) unsigned char line_storage[sizeof(cSerial)];
 };
 
 struct MonitorState {
@@ -129,6 +146,11 @@ void selection_text(Row row, char *out256);
 bool is_checked(Row row);
 void enable(Row row, bool on);
 
+/* A tagged row: the tag right-aligned in 20 characters, " : ", the rest. */
+void log_row(const char *tag, const std::string &rest);
+/* The decimal number of a field read with at most 31 characters. */
+int field_number(Row row);
+
 /* ---- socket_panel.cpp ---- */
 void socket_open(MonitorState *m);
 void socket_close(MonitorState *m);
@@ -136,7 +158,26 @@ void socket_write(MonitorState *m);
 void socket_test_pattern(MonitorState *m);
 void message_bar(MonitorState *m);
 
-/* ---- channels to come (packet, shared memory, serial) ---- */
-void pending_channel(Row open_button, Row lamp);
+/* ---- packet_panel.cpp ---- */
+/* Start-up: the adapter list through the capture object made for the run. */
+void packet_startup(MonitorState *m);
+void fill_adapters(MonitorState *m);
+void packet_open(MonitorState *m);
+void packet_close(MonitorState *m);
+void packet_write(MonitorState *m);
+/* The window closes: capture stops and the capture object goes. */
+void packet_end(MonitorState *m);
+
+/* ---- shm_panel.cpp ---- */
+void shm_open(MonitorState *m);
+void shm_close(MonitorState *m);
+void shm_write(MonitorState *m);
+void shm_read(MonitorState *m);
+void shm_dump(MonitorState *m);
+
+/* ---- serial_panel.cpp ---- */
+void serial_open(MonitorState *m);
+void serial_close(MonitorState *m);
+void serial_write(MonitorState *m);
 
 #endif

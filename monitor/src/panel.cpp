@@ -3,6 +3,7 @@
 #include "monitor.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -57,28 +58,56 @@ bool run_command(UINT msg, LPARAM lparam)
     case MON_TEST_PATTERN:
         socket_test_pattern(m);
         return true;
+    case MON_FILL_ADAPTERS:
+        fill_adapters(m);
+        return true;
     case MON_PACKET_OPEN:
+        packet_open(m);
+        return true;
     case MON_PACKET_CLOSE:
-        pending_channel(ROW_PACKET_OPEN, ROW_PACKET_LAMP);
+        packet_close(m);
+        return true;
+    case MON_PACKET_WRITE:
+        packet_write(m);
         return true;
     case MON_SHM_OPEN:
+        shm_open(m);
+        return true;
     case MON_SHM_CLOSE:
-        pending_channel(ROW_SHM_OPEN, ROW_SHM_LAMP);
+        shm_close(m);
+        return true;
+    case MON_SHM_WRITE:
+        shm_write(m);
+        return true;
+    case MON_SHM_READ:
+        shm_read(m);
+        return true;
+    case MON_SHM_DUMP:
+        shm_dump(m);
         return true;
     case MON_SERIAL_OPEN:
-    case MON_SERIAL_CLOSE:
-        pending_channel(ROW_SERIAL_OPEN, ROW_SERIAL_LAMP);
+        serial_open(m);
         return true;
-    case MON_FILL_ADAPTERS:
-    case MON_PACKET_WRITE:
-    case MON_SHM_DUMP:
-    case MON_SHM_READ:
-    case MON_SHM_WRITE:
+    case MON_SERIAL_CLOSE:
+        serial_close(m);
+        return true;
     case MON_SERIAL_WRITE:
-        return true; /* the packet, shared-memory and serial panels come with their channels */
+        serial_write(m);
+        return true;
     default:
         return false;
     }
+}
+
+void close_channels(MonitorState *m)
+{
+    if (m->socket.channel != nullptr)
+        socket_close(m);
+    if (m->shm != nullptr)
+        shm_close(m);
+    if (m->serial.line != nullptr)
+        serial_close(m);
+    packet_end(m);
 }
 
 } // namespace
@@ -92,10 +121,9 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_DRAWITEM:
         draw_lamp(static_cast<UINT>(wparam), reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
         break;
-    case WM_DESTROY: /* the window closes: an open socket is closed on the way out */
-        if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd &&
-            g_monitor->socket.channel != nullptr)
-            socket_close(g_monitor);
+    case WM_DESTROY: /* the window closes: open channels are closed on the way out */
+        if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)
+            close_channels(g_monitor);
         break;
     case WM_NCDESTROY: /* the controls are gone with the panel: so go their wrappers */
         if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)
@@ -176,10 +204,16 @@ bool is_checked(Row row) { return widget(row)->ops->is_checked(widget(row)) != 0
 
 void enable(Row row, bool on) { widget(row)->ops->enable(widget(row), on ? TRUE : FALSE); }
 
-/* The packet, shared-memory and serial channels are not built yet: their
- * OPEN buttons go back to the closed state at once. */
-void pending_channel(Row open_button, Row lamp)
+void log_row(const char *tag, const std::string &rest)
 {
-    widget(open_button)->ops->set_text(widget(open_button), "OPEN");
-    set_lamp(lamp, LAMP_CLOSED);
+    std::string row(20 + 3 + rest.size() + 1, '\0');
+    snprintf(&row[0], row.size(), "%20s : %s", tag, rest.c_str());
+    append_log(row.c_str());
+}
+
+int field_number(Row row)
+{
+    char text[32];
+    control_text(row, text, sizeof text);
+    return atoi(text);
 }

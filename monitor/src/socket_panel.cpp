@@ -20,13 +20,6 @@ void clear_clients(SocketPanel *s)
         set_client(s, i, 0);
 }
 
-void log_row(const char *tag, const std::string &rest)
-{
-    std::string row(20 + 3 + rest.size() + 1, '\0');
-    snprintf(&row[0], row.size(), "%20s : %s", tag, rest.c_str());
-    append_log(row.c_str());
-}
-
 int on_recv(int key, char *data, int length, void *user)
 {
     SocketPanel *s = static_cast<SocketPanel *>(user);

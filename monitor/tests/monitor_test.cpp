@@ -1,103 +1,21 @@
 /* The monitor's window, layout, log list and socket panel, driven headless
  * through its own callbacks (as the host calls them) and its real controls;
  * the socket panel against Python peers. */
+#include "monitor_fixture.h" /* before the system's terminal headers, whose ioctl names win */
+
 #include "child_process.h"
-#include "monitor.h"
 #include "net_support.h"
-#include "ui_support.h"
-#include "xbind.h"
+#include "pty_pair.h"
+
+#include <dirent.h>
+#include <time.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
-
-class Monitor : public UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        struct {
-            OnInitFx_fn init;
-        } host;
-        const x_slot exports[] = {X_SLOT_AS(&host, init, OnInitFx)};
-        ASSERT_EQ(x_bind_library(&hostrig_, "hostrig.dll", exports, X_COUNT(exports), X_BIND_ALL), 0);
-        ASSERT_EQ(host.init(&table_), 0);
-        register_class("monitor test main", DefWindowProcA);
-        main_ = CreateWindowExA(0, "monitor test main", "", WS_OVERLAPPED, 0, 0, 640, 500, nullptr, nullptr,
-                                nullptr, nullptr);
-        ASSERT_NE(main_, nullptr);
-        const LONG_PTR app = reinterpret_cast<LONG_PTR>(&state_), table = reinterpret_cast<LONG_PTR>(&table_);
-        const LONG_PTR inst = reinterpret_cast<LONG_PTR>(GetModuleHandleA(nullptr));
-        kMonitorCallbacks.on_init(app, table, 0, 0, 0);
-        kMonitorCallbacks.on_register(app, table, inst, 0, 0);
-        kMonitorCallbacks.on_create(app, table, inst, reinterpret_cast<LONG_PTR>(main_), 0);
-        kMonitorCallbacks.on_ready(app, table, inst, reinterpret_cast<LONG_PTR>(main_), 0);
-    }
-    void TearDown() override
-    {
-        if (state_.socket.channel != nullptr)
-            socket_close(&state_);
-        if (main_ != nullptr)
-            DestroyWindow(main_);
-        pump_for(10);
-        if (state_.panel != nullptr)
-            table_.delete_xwidget(&state_.panel);
-        g_monitor = nullptr;
-        if (hostrig_ != nullptr)
-            FreeLibrary(hostrig_);
-    }
-    HWND hwnd(Row row) { return state_.controls[row].w->hwnd; }
-    void type(Row row, const char *text) { SetWindowTextA(hwnd(row), text); }
-    void press(Row row) { SendMessageA(hwnd(row), WM_LBUTTONDOWN, MK_LBUTTON, 0); }
-    std::string text(Row row)
-    {
-        char buf[256] = "";
-        GetWindowTextA(hwnd(row), buf, sizeof buf);
-        return buf;
-    }
-    int rows() { return state_.controls[ROW_LOG].w->ops->lv_count(state_.controls[ROW_LOG].w); }
-    std::string cell(int row, int column)
-    {
-        char buf[2048] = "";
-        LVITEMA item = {};
-        item.iSubItem = column;
-        item.pszText = buf;
-        item.cchTextMax = sizeof buf;
-        SendMessageA(hwnd(ROW_LOG), LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-        return buf;
-    }
-    /* The first log row holding part, or "" (pumping meanwhile: rows from
-     * the channel's threads are handled by this, the window thread). */
-    std::string wait_row(const std::string &part)
-    {
-        std::string found;
-        pump_until([&] {
-            for (int i = 0; i < rows(); i++)
-                if (cell(i, 1).find(part) != std::string::npos) {
-                    found = cell(i, 1);
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    void select(Row row, const char *item) { state_.controls[row].w->ops->cb_select_text(state_.controls[row].w, item); }
-    int lamp(Row row)
-    {
-        xled *l = state_.controls[row].led;
-        for (int i = 0; i < XLED_LOOKS; i++)
-            if (l->current == l->icons[i])
-                return i;
-        return -1;
-    }
-
-    HMODULE hostrig_ = nullptr;
-    HostFunctionTable table_ = {};
-    MonitorState state_ = {};
-    HWND main_ = nullptr;
-};
 
 TEST_F(Monitor, WindowAndLayout)
 {
@@ -164,8 +82,7 @@ TEST_F(Monitor, LogKeepsAtMost1024RowsAndClearEmptiesIt)
 TEST_F(Monitor, ModeBoxSwitchesLaterRowsToHex)
 {
     EXPECT_EQ(state_.display_mode, 'A');
-    select(ROW_MODE, "HEX");
-    SendMessageA(hwnd(ROW_MODE), WM_COMMAND, MAKEWPARAM(0, 1), 0); /* what the drop-down list sends */
+    set_mode("HEX");
     EXPECT_EQ(state_.display_mode, 'H');
     EXPECT_EQ(data_text("AB", 2), "41 42 ");
 }
@@ -347,6 +264,138 @@ TEST_F(Monitor, ClosingTheWindowClosesAnOpenChannel)
     DestroyWindow(main_);
     main_ = nullptr;
     EXPECT_EQ(state_.socket.channel, nullptr);
+}
+
+TEST_F(Monitor, SerialPanelWritesAndLogsWhatArrivesInBothModes)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.ok());
+    line.point(6); /* the port field's default, COM6 */
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_SERIAL_WRITE)));
+    press(ROW_SERIAL_OPEN);
+    unsetenv("TRAFVIEW_COM6");
+    EXPECT_EQ(text(ROW_SERIAL_OPEN), "CLOSE");
+    EXPECT_EQ(lamp(ROW_SERIAL_LAMP), LAMP_OPEN);
+    EXPECT_TRUE(IsWindowEnabled(hwnd(ROW_SERIAL_WRITE)));
+    EXPECT_STREQ(state_.serial.baud, "115200");
+    set_mode("HEX");
+    type(ROW_SERIAL_DATA, "hello");
+    press(ROW_SERIAL_WRITE);
+    EXPECT_EQ(line.receive(5), "hello") << "typed characters as they are, also in HEX mode";
+    ASSERT_TRUE(line.send("hello"));
+    EXPECT_EQ(wait_row("OnRead"), "              OnRead : 68 65 6C 6C 6F ");
+    press(ROW_CLEAR);
+    set_mode("ASCII");
+    ASSERT_TRUE(line.send("hello"));
+    EXPECT_EQ(wait_row("OnRead"), "              OnRead : hello");
+    press(ROW_SERIAL_OPEN);
+    EXPECT_EQ(text(ROW_SERIAL_OPEN), "OPEN");
+    EXPECT_EQ(lamp(ROW_SERIAL_LAMP), LAMP_CLOSED);
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_SERIAL_WRITE)));
+    EXPECT_EQ(state_.serial.line, nullptr);
+}
+
+/* dump.YYYY.MM.DD.hh.mm.ss.log files in the current folder */
+std::vector<std::string> dump_files()
+{
+    std::vector<std::string> found;
+    DIR *d = opendir(".");
+    for (struct dirent *e; d != nullptr && (e = readdir(d)) != nullptr;) {
+        int y, mo, da, h, mi, se;
+        char tail[8] = "";
+        if (sscanf(e->d_name, "dump.%4d.%2d.%2d.%2d.%2d.%2d.%3s", &y, &mo, &da, &h, &mi, &se, tail) == 7 &&
+            strcmp(tail, "log") == 0)
+            found.push_back(e->d_name);
+    }
+    if (d != nullptr)
+        closedir(d);
+    return found;
+}
+
+std::string file_text(const std::string &path)
+{
+    std::string all;
+    FILE *f = fopen(path.c_str(), "r");
+    for (int c; f != nullptr && (c = fgetc(f)) != EOF;)
+        all += static_cast<char>(c);
+    if (f != nullptr)
+        fclose(f);
+    return all;
+}
+
+TEST_F(Monitor, SharedMemoryOnTheDefaultKeyIsSharedWithAnotherProgram)
+{
+    for (const std::string &f : dump_files())
+        unlink(f.c_str());
+    press(ROW_SHM_OPEN); /* key 2654, 10240 elements of BYTE */
+    EXPECT_EQ(lamp(ROW_SHM_LAMP), LAMP_OPEN);
+    for (Row r : {ROW_SHM_WRITE, ROW_SHM_READ, ROW_SHM_DUMP})
+        EXPECT_TRUE(IsWindowEnabled(hwnd(r))) << r;
+    cSHM other;
+    ASSERT_EQ(other.Create(), 0);
+    ASSERT_EQ(other.Open(2654, 10240, 'B'), 0);
+    EXPECT_EQ(other.GetSize(), 10240);
+
+    type(ROW_SHM_DATA, "ABC");
+    type(ROW_SHM_ELEMENTS, "3");
+    press(ROW_SHM_WRITE);
+    char got[4] = "";
+    EXPECT_EQ(other.Read(got, 3, 0, 'B'), 0);
+    EXPECT_EQ(std::string(got, 3), "ABC");
+
+    char xyz[] = "XYZ";
+    ASSERT_EQ(other.Write(xyz, 3, 100, 'B'), 0);
+    type(ROW_SHM_INDEX, "100");
+    press(ROW_SHM_READ);
+    EXPECT_EQ(cell(rows() - 1, 1), "XYZ");
+    type(ROW_SHM_INDEX, "10239");
+    press(ROW_SHM_READ);
+    EXPECT_EQ(cell(rows() - 1, 1), "") << "beyond the block: an empty row";
+
+    std::string big(3000, 'q');
+    ASSERT_EQ(other.Write(&big[0], 3000, 5000, 'B'), 0);
+    type(ROW_SHM_ELEMENTS, "3000");
+    type(ROW_SHM_INDEX, "5000");
+    press(ROW_SHM_READ);
+    EXPECT_EQ(cell(rows() - 1, 1), std::string(1023, 'q')) << "a read past 1023 bytes is cut for the row";
+
+    /* two dumps within one second: start right after the second turns */
+    const time_t start = time(nullptr);
+    while (time(nullptr) == start)
+        Sleep(1);
+    const time_t second = time(nullptr);
+    press(ROW_SHM_DUMP);
+    press(ROW_SHM_DUMP);
+    const time_t after = time(nullptr);
+    const std::vector<std::string> files = dump_files();
+    ASSERT_FALSE(files.empty());
+    if (after == second) {
+        EXPECT_EQ(files.size(), 1u) << "the second dump replaced the first";
+    }
+    for (const std::string &f : files) {
+        bool named = false;
+        for (time_t s = second; s <= after; s++) {
+            char expected[64];
+            struct tm t;
+            localtime_r(&s, &t);
+            strftime(expected, sizeof expected, "dump.%Y.%m.%d.%H.%M.%S.log", &t);
+            named = named || f == expected;
+        }
+        EXPECT_TRUE(named) << f << ": named from the local time";
+    }
+    const std::string dump = file_text(files[0]);
+    EXPECT_NE(dump.find("|00000000| 01000001 01000010 01000011 00000000 |"), std::string::npos) << "A B C";
+    EXPECT_NE(dump.find("|000027fc| "), std::string::npos) << "all 10240 bytes";
+    EXPECT_EQ(dump.find("|00002800| "), std::string::npos);
+    for (const std::string &f : files)
+        unlink(f.c_str());
+
+    other.Close();
+    other.Destroy();
+    press(ROW_SHM_OPEN);
+    EXPECT_EQ(lamp(ROW_SHM_LAMP), LAMP_CLOSED);
+    EXPECT_EQ(state_.shm, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_SHM_DUMP)));
 }
 
 TEST(Program, GrabShowsTheWindowAndExits)

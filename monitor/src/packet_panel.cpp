@@ -1,0 +1,87 @@
+/* The packet-capture panel: the adapter list made at start-up, open and
+ * close of capture on the chosen adapter, frames logged as hex rows, and
+ * the data field sent as one frame. */
+#include "monitor.h"
+
+#include <string.h>
+
+#include <new>
+
+namespace {
+
+int on_packet(char *data, int length, void *)
+{
+    set_lamp(ROW_PACKET_LAMP, LAMP_BUSY);
+    append_log(hex_text(data, length).c_str()); /* hex in both modes */
+    set_lamp(ROW_PACKET_LAMP, LAMP_OPEN);
+    return 0;
+}
+
+} // namespace
+
+/* Without the rights to capture no adapter opens: the list stays empty and
+ * the rest of the monitor works as before. */
+void packet_startup(MonitorState *m)
+{
+    AdapterList *a = &m->adapters;
+    for (int i = 0; i < MON_ADAPTERS; i++)
+        a->mac_texts[i] = a->texts[i];
+    a->mac_texts[MON_ADAPTERS] = nullptr;
+    a->capture = new (a->capture_storage) cPacket;
+    a->capture->Create();
+    a->mac_count = a->capture->GetMacList(a->mac_texts);
+}
+
+void fill_adapters(MonitorState *m)
+{
+    xwidget *box = m->controls[ROW_ADAPTER].w;
+    for (int i = 0; i < m->adapters.mac_count && i < MON_ADAPTERS; i++)
+        box->ops->cb_add(box, m->adapters.mac_texts[i]);
+}
+
+void packet_open(MonitorState *m)
+{
+    AdapterList *a = &m->adapters;
+    char selected[256];
+    selection_text(ROW_ADAPTER, selected);
+    char mac[18];
+    snprintf(mac, sizeof mac, "%.17s", selected);
+    if (a->capture != nullptr) {
+        a->capture->SetCallback(on_packet, a);
+        a->capture->Open(mac, 0);
+        a->open = true;
+    }
+    enable(ROW_PACKET_WRITE, true);
+    set_lamp(ROW_PACKET_LAMP, LAMP_OPEN);
+}
+
+void packet_close(MonitorState *m)
+{
+    enable(ROW_PACKET_WRITE, false);
+    if (m->adapters.capture != nullptr)
+        m->adapters.capture->Close();
+    m->adapters.open = false;
+    set_lamp(ROW_PACKET_LAMP, LAMP_CLOSED);
+}
+
+/* The typed characters as they are, in both modes. */
+void packet_write(MonitorState *m)
+{
+    char text[1024];
+    control_text(ROW_PACKET_DATA, text, sizeof text);
+    if (m->adapters.capture != nullptr)
+        m->adapters.capture->Write(text, static_cast<int>(strlen(text)));
+}
+
+void packet_end(MonitorState *m)
+{
+    AdapterList *a = &m->adapters;
+    if (a->capture == nullptr)
+        return;
+    if (a->open)
+        a->capture->Close();
+    a->open = false;
+    a->capture->Destroy();
+    a->capture->~cPacket();
+    a->capture = nullptr;
+}

@@ -1,0 +1,111 @@
+/* The packet-capture panel inside a network namespace made by the test: the
+ * monitor starts in namespace A (so its adapter list is A's), a Python peer
+ * sends and receives raw frames on the other end of a veth pair. Skipped
+ * with the reason where namespaces cannot be made. */
+#include "monitor_fixture.h"
+
+#include "child_process.h"
+#include "netns_pair.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kMacA = "02:00:00:00:0a:01";
+const char *const kMacAUpper = "02:00:00:00:0A:01";
+
+NetnsOptions quiet_pair()
+{
+    NetnsOptions o;
+    o.mac_a = kMacA;
+    o.quiet = true;
+    return o;
+}
+
+class CapturePanel : public Monitor {
+protected:
+    void SetUp() override
+    {
+        if (!pair.made())
+            GTEST_SKIP() << NetnsPair::why_not();
+        ASSERT_TRUE(pair.enter_a());
+        Monitor::SetUp();
+    }
+    std::string peer(const std::string &args) const
+    {
+        return pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py " + args);
+    }
+    NetnsPair pair{quiet_pair()};
+};
+
+TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)
+{
+    EXPECT_EQ(state_.adapters.mac_count, 1) << "va: lo has no hardware address";
+    EXPECT_EQ(text(ROW_ADAPTER), kMacAUpper) << "the first adapter is selected";
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
+    press(ROW_PACKET_OPEN);
+    EXPECT_EQ(text(ROW_PACKET_OPEN), "CLOSE");
+    EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_OPEN);
+    EXPECT_TRUE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
+
+    EXPECT_EQ(state_.display_mode, 'A');
+    ChildProcess tx(peer("send " + pair.vb() + " ffffffffffff020000000b0288b5414243"));
+    ASSERT_EQ(tx.line(), "sent");
+    EXPECT_EQ(wait_row("88 B5"), "FF FF FF FF FF FF 02 00 00 00 0B 02 88 B5 41 42 43 ")
+        << "hex even in ASCII mode";
+
+    /* what is typed goes out as it is: here a header (bytes 12 and 13, "CD",
+     * are the type the peer listens for) and "hello" */
+    set_mode("HEX");
+    ChildProcess rx(peer("recv " + pair.vb() + " 4344 5 1"));
+    ASSERT_EQ(rx.line(), "ready");
+    type(ROW_PACKET_DATA, "AAAAAABBBBBBCDhello");
+    press(ROW_PACKET_WRITE);
+    EXPECT_EQ(rx.line(), "414141414141424242424242434468656c6c6f");
+
+    press(ROW_PACKET_OPEN);
+    EXPECT_EQ(text(ROW_PACKET_OPEN), "OPEN");
+    EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_CLOSED);
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
+}
+
+/* A network namespace of the test thread's own with nothing but lo: no
+ * capture adapter, an empty box, an OPEN that passes the empty text
+ * harmlessly, and the other panels as before. */
+class NoAdapters : public Monitor {
+protected:
+    void SetUp() override
+    {
+        home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || unshare(CLONE_NEWNET) != 0)
+            GTEST_SKIP() << NetnsPair::why_not();
+        Monitor::SetUp();
+    }
+    void TearDown() override
+    {
+        Monitor::TearDown();
+        if (home_ >= 0) {
+            setns(home_, CLONE_NEWNET);
+            close(home_);
+        }
+    }
+    int home_ = -1;
+};
+
+TEST_F(NoAdapters, TheBoxStaysEmptyAndTheMonitorWorks)
+{
+    EXPECT_EQ(state_.adapters.mac_count, 0);
+    EXPECT_EQ(SendMessageA(hwnd(ROW_ADAPTER), CB_GETCOUNT, 0, 0), 0);
+    press(ROW_PACKET_OPEN);
+    EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_OPEN) << "a failed open still shows the open state";
+    type(ROW_PACKET_DATA, "nothing to send it on");
+    press(ROW_PACKET_WRITE);
+    press(ROW_PACKET_OPEN);
+    EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_CLOSED);
+    append_log("still logging");
+    EXPECT_EQ(cell(rows() - 1, 1), "still logging");
+}
+
+} // namespace
