@@ -21,7 +21,13 @@
     OBJ(xserialpack)                                                                                           \
     OBJ(xserialmanager)                                                                                        \
     OBJ(xshm)                                                                                                  \
-    OBJ(xshmpack)
+    OBJ(xshmpack)                                                                                              \
+    OBJ(xnic)                                                                                                  \
+    OBJ(xnicpack)                                                                                              \
+    OBJ(xnicmanager)                                                                                           \
+    OBJ(xhttp)                                                                                                 \
+    OBJ(xmime)                                                                                                 \
+    OBJ(xxml)
 
 /* ---- result codes, besides 0 (or a count, handle or index) and -1 ---- */
 

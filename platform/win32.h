@@ -14,5 +14,6 @@
 #include "win32/shell.h"
 #include "win32/mapping.h"
 #include "win32/comm.h"
+#include "win32/iphlp.h"
 
 #endif

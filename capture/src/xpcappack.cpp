@@ -219,6 +219,8 @@ int k_set_send_frame(xpcappack *p, const void *data, int length)
 {
     if (p->pcap == nullptr || !p->frame_lock_ready || length < 0 || (data == nullptr && length > 0))
         return -1;
+    if (length == 0)
+        return 0;
     EnterCriticalSection(&p->frame_lock);
     memcpy(p->pcap->send_frame, data, static_cast<size_t>(length < XPCAP_FRAME_MAX ? length : XPCAP_FRAME_MAX));
     LeaveCriticalSection(&p->frame_lock);

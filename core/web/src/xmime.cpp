@@ -1,0 +1,210 @@
+/* xmime. Sound behaviour where the contract leaves room: every scan stays
+ * inside the bytes gathered so far; the boundary and the header value are
+ * cut to XMIME_TEXT - 1 characters; bytes after a header beyond the carry
+ * buffer's XMIME_CARRY are dropped; a chunk that would take the gathered
+ * part past XMIME_GATHER bytes drops that part (0), and the header that ends
+ * it completes nothing; the header search resumes where it stopped
+ * instead of rescanning the whole part for every chunk; the boundary is
+ * looked for in all the bytes gathered (not only as many as the chunk has),
+ * and only a whole boundary line is taken, so a stream fed in small pieces
+ * still yields its parts. */
+#include "xmime.h"
+#include "xobject.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+int m_spare() { return 0; }
+
+int m_final(xmime *m)
+{
+    free(m->carry);
+    free(m->boundary);
+    free(m->value);
+    m->carry = m->boundary = m->value = nullptr;
+    m->carry_length = m->accumulated = m->boundary_length = m->dropped = 0;
+    m->search = xmime_search{0, 0};
+    return 0;
+}
+
+int m_init(xmime *m)
+{
+    m_final(m);
+    m->carry = static_cast<char *>(malloc(XMIME_CARRY));
+    m->boundary = static_cast<char *>(calloc(1, XMIME_TEXT));
+    m->value = static_cast<char *>(calloc(1, XMIME_TEXT));
+    if (m->carry == nullptr || m->boundary == nullptr || m->value == nullptr) {
+        m_final(m);
+        return -1;
+    }
+    strcpy(m->upper, "CONTENT-TYPE");
+    strcpy(m->lower, "content-type");
+    return 0;
+}
+
+bool dash_line_at(const char *b, int p) { return b[p - 3] == '\r' && b[p - 2] == '\n' && b[p - 1] == '-' && b[p] == '-'; }
+
+/* The boundary is the text after "--" up to CR LF: from the last "CR LF --"
+ * before end, or from a "--" that starts the bytes. Only a whole line is
+ * taken (0 while its CR LF has not arrived), so a boundary cut by the end of
+ * a chunk is never learnt half. */
+int m_find_boundary(xmime *m, const char *b, int end)
+{
+    if (end < 2)
+        return 0;
+    int from = -1;
+    for (int p = end - 1; p >= 3 && from < 0; p--)
+        if (dash_line_at(b, p))
+            from = p + 1;
+    if (from < 0 && b[0] == '-' && b[1] == '-')
+        from = 2;
+    if (from < 0)
+        return 0;
+    int n = 0;
+    while (from + n + 1 < end && !(b[from + n] == '\r' && b[from + n + 1] == '\n'))
+        n++;
+    if (from + n + 1 >= end)
+        return 0;
+    if (n > XMIME_TEXT - 1)
+        n = XMIME_TEXT - 1;
+    memcpy(m->boundary, b + from, static_cast<size_t>(n));
+    m->boundary[n] = '\0';
+    m->boundary_length = n;
+    return n;
+}
+
+/* The body before the highest "CR LF --" at or below start ends at its CR,
+ * when the boundary follows the dashes. Inside get_contents the scan keeps
+ * within the bytes gathered; a direct caller's bytes must reach start and
+ * the boundary's length past the dashes. */
+int m_find_body_end(xmime *m, const char *b, int start)
+{
+    const int limit = m->gathered > 0 ? m->gathered : INT_MAX;
+    if (start > limit - 1)
+        start = limit - 1;
+    for (int p = start; p >= 3; p--) {
+        if (!dash_line_at(b, p))
+            continue;
+        if (m->boundary_length > 0 && static_cast<long long>(p) + 1 + m->boundary_length <= limit &&
+            memcmp(b + p + 1, m->boundary, static_cast<size_t>(m->boundary_length)) == 0)
+            return p - 3;
+        return 0;
+    }
+    return 0;
+}
+
+bool name_at(const xmime *m, const char *b, int p)
+{
+    for (int k = 0; k < 12; k++)
+        if (b[p + k] != m->upper[k] && b[p + k] != m->lower[k])
+            return false;
+    return true;
+}
+
+/* The Content-Type header from the search position on: the value (cut to
+ * XMIME_TEXT - 1) into value, and the position after the blank line that
+ * ends the header block, or 0 while the header or the blank line is not
+ * complete. */
+int m_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
+{
+    int at = -1;
+    for (int p = s->position < 0 ? 0 : s->position; p + 12 <= n; p++)
+        if (name_at(m, b, p)) {
+            at = p;
+            break;
+        }
+    if (at < 0) {
+        if (n - 11 > s->position)
+            s->position = n - 11; /* a name cut by the chunk's end may still start there */
+        return 0;
+    }
+    s->position = at;
+    const int from = at + 11 + 3; /* the name's last letter, ":" and one blank */
+    int q = from, kept = 0;
+    bool line_end = false;
+    while (q < n - 1) {
+        if (b[q] == '\r' && b[q + 1] == '\n') {
+            line_end = true;
+            break;
+        }
+        if (kept < XMIME_TEXT - 1)
+            value[kept++] = b[q];
+        q++;
+    }
+    value[kept > 0 ? kept : 0] = '\0';
+    s->value_length = kept;
+    if (!line_end)
+        return 0;
+    for (int p = q; p + 4 <= n; p++)
+        if (b[p] == '\r' && b[p + 1] == '\n' && b[p + 2] == '\r' && b[p + 3] == '\n')
+            return p + 4;
+    return 0;
+}
+
+int m_get_contents(xmime *m, const char *chunk, int length, char *gather, char *content_type)
+{
+    if (m->carry == nullptr || chunk == nullptr || gather == nullptr || length < 0)
+        return 0;
+    if (m->carry_length > 0) {
+        memcpy(gather + m->accumulated, m->carry, static_cast<size_t>(m->carry_length));
+        m->accumulated += m->carry_length;
+        m->carry_length = 0;
+    }
+    if (static_cast<long long>(m->accumulated) + length > XMIME_GATHER) {
+        m->accumulated = 0; /* the part does not fit: drop it and wait for the next header */
+        m->search = xmime_search{0, 0};
+        m->dropped = 1;
+        return 0;
+    }
+    memcpy(gather + m->accumulated, chunk, static_cast<size_t>(length));
+    m->gathered = m->accumulated + length;
+    if (m->boundary_length == 0)
+        m->ops->find_boundary(m, gather, m->gathered);
+    const int r = m->ops->get_header(m, gather, m->gathered, m->value, &m->search);
+    if (r == 0) {
+        m->accumulated += length;
+        m->gathered = 0;
+        return 0;
+    }
+    if (content_type != nullptr)
+        strcpy(content_type, m->value);
+    int carried = m->gathered - r;
+    if (carried > XMIME_CARRY)
+        carried = XMIME_CARRY;
+    memcpy(m->carry, gather + r, static_cast<size_t>(carried));
+    m->carry_length = carried;
+    m->accumulated = 0;
+    const int value_length = m->search.value_length;
+    m->search = xmime_search{0, 0};
+    const int body = m->dropped ? 0 : m->ops->find_body_end(m, gather, r - value_length - 16);
+    m->dropped = 0;
+    m->gathered = 0;
+    return body;
+}
+
+void fill_xmime(xmime_ops *o)
+{
+    o->init = m_init;
+    o->final = m_final;
+    o->spare_a = m_spare;
+    o->spare_b = m_spare;
+    o->find_boundary = m_find_boundary;
+    o->spare_c = m_spare;
+    o->find_body_end = m_find_body_end;
+    o->get_header = m_get_header;
+    o->get_contents = m_get_contents;
+}
+
+} // namespace
+
+extern "C" int new_xmime(xmime **out) { return x_new(out, &xmime::ops, fill_xmime); }
+/* Buffers still held are freed first. */
+extern "C" int delete_xmime(xmime **p)
+{
+    if (*p != nullptr && (*p)->ops != nullptr)
+        m_final(*p);
+    return x_delete(p, &xmime::ops);
+}

@@ -1,0 +1,51 @@
+/* xmime: cuts a multipart byte stream (parts separated by a "--" boundary
+ * line, each with a Content-Type header) into whole part bodies. The caller
+ * feeds it chunk by chunk into one gathering buffer and gets back the
+ * length of a part body, at the start of that buffer, whenever the header
+ * after it arrives. A character scanner with fixed rules, not a MIME parser. */
+#ifndef XMIME_H
+#define XMIME_H
+
+#include "conduit.h"
+
+#define XMIME_CARRY 921600 /* bytes carried from one part to the next: a camera image */
+#define XMIME_TEXT 1024    /* boundary and header value, terminator included */
+/* The caller's gathering buffer must hold this many bytes: the reader never
+ * writes past it, and a part that would not fit is dropped. */
+#define XMIME_GATHER (2 * XMIME_CARRY)
+
+/* get_header's state: the value's length and where the search resumes */
+struct xmime_search {
+    int value_length;
+    int position;
+};
+
+struct xmime_ops {
+    int (*init)(xmime *self);
+    int (*final)(xmime *self);
+    int (*spare_a)(void);
+    int (*spare_b)(void);
+    int (*find_boundary)(xmime *self, const char *bytes, int end);
+    int (*spare_c)(void);
+    int (*find_body_end)(xmime *self, const char *bytes, int start);
+    int (*get_header)(xmime *self, const char *bytes, int length, char *value, xmime_search *state);
+    int (*get_contents)(xmime *self, const char *chunk, int length, char *gather, char *content_type);
+};
+static_assert(sizeof(xmime_ops) == 9 * sizeof(void *), "xmime has 9 slots");
+
+struct xmime {
+    xmime_ops *ops;
+    char *carry; /* XMIME_CARRY bytes */
+    int carry_length;
+    int accumulated; /* bytes of the current part already in the gathering buffer */
+    char *boundary;  /* XMIME_TEXT bytes */
+    int boundary_length;
+    char *value; /* the header value, XMIME_TEXT bytes */
+    xmime_search search;
+    char upper[13]; /* "CONTENT-TYPE" */
+    char lower[13]; /* "content-type" */
+    int gathered;   /* bytes in the gathering buffer while get_contents runs, else 0: the scans' bound */
+    int dropped;    /* a part was dropped: the next header completes nothing */
+};
+
+#endif
