@@ -140,8 +140,13 @@ class cMime : public CxMIME {
 public:
     int Create();
     int Destroy();
-    /* Feeds one chunk of a multipart stream into body; the length of a JPEG
-     * part completed at body's start, else -1. */
+    /* The size of the body buffer: the reader gathers a part there and never
+     * writes past it (a larger part is dropped). */
+    enum { BODY_SIZE = 2 * 921600 };
+    /* Feeds one chunk of a multipart stream into body (BODY_SIZE bytes, the
+     * same buffer for the whole stream); the length of a JPEG part completed
+     * at body's start, else -1. A part is complete when the next part's
+     * header has arrived. */
     int GetContents(char *data, int length, char *body);
 };
 

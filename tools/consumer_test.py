@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """consumer_test.py BUILD_DIR SOURCE_DIR [CXX_FLAGS]: installs the build into a
 temporary prefix, builds examples/ against the installed package as another
-project would, and checks that its echo server echoes. Exit 0 when it does."""
+project would, and checks the examples: the echo server echoes, and
+fetch_jpegs saves the images of a multipart stream (tools/http_peer.py)
+byte-identical. Exit 0 when both do."""
 import os
 import shutil
 import socket
@@ -12,6 +14,30 @@ import tempfile
 
 def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def fetch_jpegs(source, work):
+    images = [os.path.join(source, "examples", "data", "frame%d.jpg" % i) for i in (1, 2, 3)]
+    peer = subprocess.Popen([sys.executable, os.path.join(source, "tools", "http_peer.py"), "multipart"] + images,
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = peer.stdout.readline().strip()
+        out = os.path.join(work, "images")
+        os.mkdir(out)
+        fetch = subprocess.run([os.path.join(work, "build", "fetch_jpegs"), "http://127.0.0.1:%s/video" % port,
+                                str(len(images)), out], cwd=work, timeout=60, stdout=subprocess.PIPE, text=True)
+        if fetch.returncode != 0:
+            print("fetch_jpegs exit %d: %s" % (fetch.returncode, fetch.stdout))
+            return 1
+        for i, image in enumerate(images, 1):
+            with open(image, "rb") as want, open(os.path.join(out, "image-%d.jpg" % i), "rb") as got:
+                if want.read() != got.read():
+                    print("image %d differs" % i)
+                    return 1
+        return 0
+    finally:
+        peer.kill()
+        peer.wait()
 
 
 def main():
@@ -51,7 +77,7 @@ def main():
         if server.wait(timeout=30) != 0 or got != b"ping":
             print("echoed %r, exit %r" % (got, server.returncode))
             return 1
-        return 0
+        return fetch_jpegs(source, work)
     finally:
         if server is not None and server.poll() is None:
             server.kill()

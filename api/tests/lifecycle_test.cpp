@@ -1,5 +1,4 @@
-/* Create and Destroy in every order, for the classes whose components exist
- * and for those whose components are not built yet. */
+/* Create and Destroy in every order. */
 #include "facade.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +9,40 @@
 
 namespace {
 
-/* Components that relaykit does not have yet: Create fails, nothing else
- * breaks, and every method of an object without its component returns -1. */
-TEST(Lifecycle, ClassesWithoutTheirComponentRefuseAndStayHarmless)
+/* Before Create (and after Destroy) every method returns -1 and Destroy
+ * does no harm; every class finds its component. */
+TEST(Lifecycle, EveryClassCreatesAndRefusesWithoutItsComponent)
 {
+    cSocket socket;
+    cSerial serial;
+    cPacket packet;
+    cSHM shm;
     cHttp http;
     cXml xml;
+    cList list;
     cMime mime;
     cNIC nic;
     EXPECT_EQ(http.Destroy(), 0) << "before any Create";
-    EXPECT_EQ(http.Create(), -1);
-    EXPECT_EQ(xml.Create(), -1);
-    EXPECT_EQ(mime.Create(), -1);
-    EXPECT_EQ(nic.Create(), -1);
     char data[] = "x";
     EXPECT_EQ(http.Open(data, 0), -1);
     EXPECT_EQ(mime.GetContents(data, 1, data), -1);
-    EXPECT_EQ(http.Destroy(), 0);
+    EXPECT_EQ(xml.GetItems(data), -1);
+    EXPECT_EQ(serial.Write(data, 1), -1);
+    EXPECT_EQ(socket.Create(), 0);
+    EXPECT_EQ(serial.Create(), 0);
+    EXPECT_EQ(packet.Create(), 0);
+    EXPECT_EQ(shm.Create(), 0);
+    EXPECT_EQ(http.Create(), 0);
+    EXPECT_EQ(xml.Create(), 0);
+    EXPECT_EQ(list.Create(), 0);
+    EXPECT_EQ(mime.Create(), 0);
+    EXPECT_EQ(nic.Create(), 0);
+    EXPECT_EQ(nic.Create(), -1) << "created already";
+    EXPECT_EQ(socket.Destroy() + serial.Destroy() + packet.Destroy() + shm.Destroy() + http.Destroy() + xml.Destroy() +
+                  list.Destroy() + mime.Destroy() + nic.Destroy(),
+              0);
     EXPECT_EQ(http.Destroy(), 0) << "twice";
+    EXPECT_EQ(xml.GetItems(data), -1) << "destroyed";
 }
 
 TEST(Lifecycle, CreateUseDestroyAndAgain)

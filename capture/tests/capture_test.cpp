@@ -6,6 +6,7 @@
 #include "xworker.h"
 
 #include "child_process.h"
+#include "hex_text.h"
 #include "netns_pair.h"
 #include "wait_until.h"
 
@@ -25,17 +26,6 @@ const char *const kMacA = "02:00:00:00:0a:01";
 const char *const kMacAUpper = "02:00:00:00:0A:01";
 const char *const kMacB = "02:00:00:00:0b:02";
 const unsigned char kType[2] = {0x88, 0xB5}; /* an experimental type: nothing else on the pair uses it */
-
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char two[3];
-    for (unsigned char c : bytes) {
-        snprintf(two, sizeof two, "%02x", c);
-        out += two;
-    }
-    return out;
-}
 
 /* A broadcast frame from B of the test's type: header and `size - 14`
  * payload bytes counting up from `seed`. */

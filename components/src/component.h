@@ -51,6 +51,14 @@ template <typename T> struct x_core {
         x_unbind_library(&library, slots, X_COUNT(slots));
     }
     bool ready() const { return object != nullptr; }
+    /* Final's work: the object's finalising slot, then release; 0. */
+    template <typename Slot> int finish(Slot slot)
+    {
+        if (object != nullptr)
+            (object->ops->*slot)(object);
+        release();
+        return 0;
+    }
     /* The object's slot with the arguments as they came; -1 without one. */
     template <typename Slot, typename... Args> int call(Slot slot, Args... args)
     {

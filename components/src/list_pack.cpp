@@ -15,13 +15,7 @@ public:
         return 0;
     }
     /* The pack's final frees the list object, not the nodes still in it. */
-    int STDMETHODCALLTYPE Final() override
-    {
-        if (core_.ready())
-            core_.object->ops->final(core_.object);
-        core_.release();
-        return 0;
-    }
+    int STDMETHODCALLTYPE Final() override { return core_.finish(&xdlistpack_ops::final); }
     int STDMETHODCALLTYPE Append(void *block, int length) override { return core_.call(&xdlistpack_ops::append, block, length); }
     int STDMETHODCALLTYPE AddToNext(void *block, int length) override
     {

@@ -23,13 +23,7 @@ public:
         flags_ = XPCAP_STOPPABLE | XPCAP_CAPTURE;
         return 0;
     }
-    int STDMETHODCALLTYPE Final() override
-    {
-        if (core_.ready())
-            core_.object->ops->destroy(core_.object);
-        core_.release();
-        return 0;
-    }
+    int STDMETHODCALLTYPE Final() override { return core_.finish(&xpcappack_ops::destroy); }
     /* The pack's results are not reported: an adapter that is not there
      * gives a silent channel. A send option, once given, stays. */
     int STDMETHODCALLTYPE Open(char *adapter, unsigned char send) override

@@ -19,13 +19,7 @@ public:
     }
     /* The manager's destroy stops a reader still running and releases what
      * an open left, so a Final without Close leaves nothing behind. */
-    int STDMETHODCALLTYPE Final() override
-    {
-        if (core_.ready())
-            core_.object->ops->destroy(core_.object);
-        core_.release();
-        return 0;
-    }
+    int STDMETHODCALLTYPE Final() override { return core_.finish(&xserialmanager_ops::destroy); }
     /* -1 when the settings or the callback are refused (no reader then);
      * else start's result. */
     int STDMETHODCALLTYPE Open(char *port, int baud, int data_bits, int stop_bits, int parity, int reserved) override

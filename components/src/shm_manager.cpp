@@ -13,13 +13,7 @@ public:
         core_.bind("./conduit.dll"); /* the pack needs no set-up call */
         return 0;
     }
-    int STDMETHODCALLTYPE Final() override
-    {
-        if (core_.ready())
-            core_.object->ops->close(core_.object);
-        core_.release();
-        return 0;
-    }
+    int STDMETHODCALLTYPE Final() override { return core_.finish(&xshmpack_ops::close); }
     int STDMETHODCALLTYPE Open(int key, int count, unsigned char type) override
     {
         return core_.call(&xshmpack_ops::open, key, count, type);

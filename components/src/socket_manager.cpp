@@ -17,13 +17,7 @@ public:
         recv_user_ = nullptr, recv_from_user_ = nullptr, status_user_ = nullptr;
         return 0;
     }
-    int STDMETHODCALLTYPE Final() override
-    {
-        if (core_.ready())
-            core_.object->ops->release(core_.object);
-        core_.release();
-        return 0;
-    }
+    int STDMETHODCALLTYPE Final() override { return core_.finish(&xsocketmanager_ops::release); }
     /* -1 as soon as a step fails; else start's result. Events can only come
      * from start on, so the trampolines are in place before the first. */
     int STDMETHODCALLTYPE Open(char *ip, char *port, char *system_type, char *proto_type, char *cast_type,

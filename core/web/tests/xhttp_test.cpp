@@ -3,6 +3,7 @@
 #include "xhttp.h"
 
 #include "child_process.h"
+#include "hex_text.h"
 #include "net_support.h"
 #include "wait_until.h"
 
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char two[3];
-    for (unsigned char c : bytes) {
-        snprintf(two, sizeof two, "%02x", c);
-        out += two;
-    }
-    return out;
-}
 
 std::string http_peer(const std::string &args) { return "exec python3 " TV_SOURCE "/tools/http_peer.py " + args; }
 

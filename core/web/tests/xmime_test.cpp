@@ -92,6 +92,21 @@ TEST_F(Mime, SmallPiecesGiveTheSameBodies)
     }
 }
 
+TEST_F(Mime, ACamerasAnswerInSmallPieces)
+{
+    const std::string b1 = body(809, 1), b2 = body(810, 2);
+    const std::string stream =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n"
+        "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 809\r\n\r\n" + b1 +
+        "\r\n--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 810\r\n\r\n" + b2 +
+        "\r\n--frame\r\nContent-Type: image/jpeg\r\n\r\n";
+    const auto parts = feed(stream, 97);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].first, b1);
+    EXPECT_EQ(parts[1].first, b2);
+    EXPECT_EQ(parts[1].second, "image/jpeg");
+}
+
 TEST_F(Mime, InputBeyondTheLimitsIsCutOrDropped)
 {
     const std::string long_value(3 * XMIME_TEXT, 'v');
