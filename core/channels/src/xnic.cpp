@@ -324,7 +324,10 @@ int k_is_primary(xnicpack *p, int index)
 int k_get_mac(xnicpack *p, int position, char *out)
 {
     xnic *n = at(p, position);
-    return n != nullptr ? (n->ops->get_mac(n, out), 0) : -1;
+    if (n == nullptr)
+        return -1;
+    n->ops->get_mac(n, out);
+    return 0;
 }
 
 int k_get_ip(xnicpack *p, int position, char *out)
@@ -333,24 +336,27 @@ int k_get_ip(xnicpack *p, int position, char *out)
     return n != nullptr ? n->ops->get_ip(n, out) : -1;
 }
 
-/* Each byte is (ip AND mask) OR NOT mask, from the decimal parts' low 8
- * bits. */
+/* The four decimal parts of a dotted text, each cut to its low 8 bits. */
+void dotted_parts(const char *text, unsigned parts[4])
+{
+    char *next = const_cast<char *>(text);
+    for (int k = 0; k < 4; k++) {
+        parts[k] = static_cast<unsigned>(strtoul(next, &next, 10)) & 0xFF;
+        if (*next == '.')
+            next++;
+    }
+}
+
+/* Each byte is (ip AND mask) OR NOT mask. */
 int k_get_broadcast(xnicpack *p, int position, char *out)
 {
     xnic *n = at(p, position);
     if (n == nullptr)
         return -1;
-    unsigned ip[4] = {}, mask[4] = {};
-    const char *pi = n->ip, *pm = n->mask;
-    for (int k = 0; k < 4; k++) {
-        ip[k] = static_cast<unsigned>(strtoul(pi, const_cast<char **>(&pi), 10)) & 0xFF;
-        mask[k] = static_cast<unsigned>(strtoul(pm, const_cast<char **>(&pm), 10)) & 0xFF;
-        if (*pi == '.')
-            pi++;
-        if (*pm == '.')
-            pm++;
-    }
-    sprintf(out, "%d.%d.%d.%d", (ip[0] & mask[0]) | (~mask[0] & 0xFF), (ip[1] & mask[1]) | (~mask[1] & 0xFF),
+    unsigned ip[4], mask[4];
+    dotted_parts(n->ip, ip);
+    dotted_parts(n->mask, mask);
+    sprintf(out, "%u.%u.%u.%u", (ip[0] & mask[0]) | (~mask[0] & 0xFF), (ip[1] & mask[1]) | (~mask[1] & 0xFF),
             (ip[2] & mask[2]) | (~mask[2] & 0xFF), (ip[3] & mask[3]) | (~mask[3] & 0xFF));
     return 0;
 }
