@@ -17,9 +17,11 @@
 
 namespace {
 
+/* A port is signalled while received bytes wait (or the line hung up). */
 struct Port : plat::KObject {
     int fd = -1;
     COMMTIMEOUTS timeouts = {};
+    int wait_fd() const override { return fd; }
     ~Port() override
     {
         if (fd >= 0)

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <vector>
 #include <unordered_map>
 
 namespace {
@@ -344,6 +345,56 @@ extern "C" void plat_wait_wake(DWORD ms)
     }
     q->clear_wake();
     serve(*q);
+}
+
+extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD ms, DWORD)
+{
+    std::shared_ptr<Queue> q = current_queue();
+    if (!q || wait_all || count > 63 || (count > 0 && handles == nullptr)) {
+        SetLastError(!q ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<plat::KObject>> objects;
+    std::vector<struct pollfd> fds(1, pollfd{q->wake_fd, POLLIN, 0});
+    for (DWORD i = 0; i < count; i++) {
+        objects.push_back(plat::handle_get(handles[i]));
+        const int fd = objects.back() ? objects.back()->wait_fd() : -1;
+        if (fd < 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        fds.push_back(pollfd{fd, POLLIN, 0});
+    }
+    const uint64_t deadline = plat::monotonic_ms() + ms;
+    for (;;) {
+        serve(*q);
+        {
+            std::lock_guard<std::mutex> g(q->lock);
+            if (!q->msgs.empty() || q->quit)
+                return WAIT_OBJECT_0 + count;
+        }
+        int timeout = -1;
+        if (ms != INFINITE) {
+            const uint64_t now = plat::monotonic_ms();
+            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        }
+        for (struct pollfd &p : fds)
+            p.revents = 0;
+        const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (n == 0)
+            return WAIT_TIMEOUT;
+        for (DWORD i = 0; i < count; i++)
+            if (fds[i + 1].revents != 0 && objects[i]->take_signal())
+                return WAIT_OBJECT_0 + i;
+        if (fds[0].revents != 0)
+            q->clear_wake(); /* looked at: the posts and calls are checked at the top */
+    }
 }
 
 extern "C" BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT min, UINT max, UINT remove)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <string>
 
 namespace {
@@ -95,6 +97,31 @@ TEST_F(Comm, StateChangesOnlyTheFourSettings)
     EXPECT_EQ(after.c_lflag, before.c_lflag) << "the line's other settings stay";
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(Comm, AWaitEndsWithBytesOrAPostedMessage)
+{
+    open_port(line_.path().c_str());
+    HANDLE port = port_;
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &port, FALSE, 20, QS_POSTMESSAGE), WAIT_TIMEOUT) << "nothing yet";
+    ASSERT_TRUE(line_.send("x"));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &port, FALSE, 10000, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    char c;
+    DWORD n = 0;
+    ASSERT_TRUE(ReadFile(port_, &c, 1, &n, nullptr));
+    const DWORD me = GetCurrentThreadId();
+    std::thread poster([me] {
+        Sleep(20);
+        PostThreadMessageA(me, WM_USER + 7, 0, 0);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &port, FALSE, 10000, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1) << "the post";
+    poster.join();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_POSTMESSAGE), WAIT_OBJECT_0) << "it still waits";
+    MSG m;
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_POSTMESSAGE), WAIT_TIMEOUT);
+    HANDLE closed = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x7FFFFFF0));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &closed, FALSE, 0, QS_POSTMESSAGE), WAIT_FAILED);
 }
 
 TEST_F(Comm, BadNamesAndSettingsAreRefused)

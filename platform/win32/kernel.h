@@ -105,9 +105,22 @@ PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT re
 PLATFORM_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manual_reset, BOOL initial, LPCSTR name);
 PLATFORM_API BOOL SetEvent(HANDLE event);
 PLATFORM_API BOOL ResetEvent(HANDLE event);
-/* Events and threads are waitable. A closed or unknown handle gives
- * WAIT_FAILED with ERROR_INVALID_HANDLE. */
+/* Events, threads and serial ports (while received bytes wait) are
+ * waitable. A closed or unknown handle gives WAIT_FAILED with
+ * ERROR_INVALID_HANDLE. */
 PLATFORM_API DWORD WaitForSingleObject(HANDLE h, DWORD ms);
+
+#define QS_POSTMESSAGE 0x0008
+#define QS_SENDMESSAGE 0x0040
+#define QS_ALLPOSTMESSAGE 0x0100
+/* Waits until one of the handles is signalled (WAIT_OBJECT_0 + its
+ * position) or a message has been posted to the calling thread (WAIT_OBJECT_0
+ * + count), at most ms (WAIT_TIMEOUT); calls sent meanwhile are served. Only
+ * wait_all FALSE; a posted message counts whatever the mask, and one that
+ * waits already returns at once. WAIT_FAILED for a handle that cannot be
+ * waited on or a thread that can have no queue. */
+PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD ms,
+                                             DWORD wake_mask);
 
 /* ---- critical sections: recursive locks stored in the caller's record ---- */
 typedef struct _CRITICAL_SECTION {

@@ -5,7 +5,8 @@
  * a stop with no reader returns at once; destroy and delete stop a running
  * reader first and free nothing it reaches while it runs; every slot after
  * destroy or release returns -1; the reader's buffer has a spare byte after
- * its 1024, so a consumer may terminate the data in place. */
+ * its 1024, so a consumer may terminate the data in place; the reader waits
+ * for bytes or its stop request instead of polling every millisecond. */
 #include "xobject.h"
 #include "xserial.h"
 #include "xworker.h"
@@ -258,26 +259,58 @@ int p_dispatch(x_recv_record *record, xserialpack *p)
     return 0;
 }
 
-/* One pass: look for the stop request (about 1 ms when none is waiting),
- * then take what has arrived, at most one chunk. A device that went away
- * reads nothing, so the loop keeps that pace and never spins. */
+/* The stop poll, taken at once when the request waits: without one it would
+ * cost its 1 ms sleep on every pass. */
+bool stop_waiting(xserialpack *p)
+{
+    MSG m;
+    int request = 0;
+    return PeekMessageA(&m, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), XSERIAL_STOP_READER,
+                        XSERIAL_STOP_READER, PM_NOREMOVE) &&
+           p->ops->get_thread_status(1, XSERIAL_STOP_READER, &request) == 0 && request == -1;
+}
+
+bool stop_polled(xserialpack *p)
+{
+    int request = 0;
+    return p->ops->get_thread_status(1, XSERIAL_STOP_READER, &request) == 0 && request == -1;
+}
+
+/* How long an idle reader sleeps at most between two looks for its stop
+ * request; bytes and the request itself wake it at once. */
+const DWORD kReaderIdleMs = 50;
+
+/* One pass: look for the stop request, then take what has arrived, at most
+ * one chunk. Between passes the reader waits on the device and its message
+ * queue together, so bytes are taken as they come and an idle reader sleeps.
+ * When that wait cannot block (a device that hung up stays "ready", a
+ * message other than the stop request waits), the next pass takes the stop
+ * poll with its 1 ms pause instead: the loop never spins. */
 unsigned __stdcall p_reader(void *arg)
 {
     xserialpack *p = static_cast<xserialpack *>(arg);
     char buffer[XSERIAL_CHUNK + 1] = {}; /* the spare byte stays 0 */
     p->ops->set_semaphore(&p->flag);
+    bool paced = false, device_woke = false;
     for (;;) {
-        int request = 0;
-        if (p->ops->get_thread_status(1, XSERIAL_STOP_READER, &request) == 0 && request == -1)
+        if (paced ? stop_polled(p) : stop_waiting(p))
             break;
         const int n = p->port->ops->read(p->port, buffer, XSERIAL_CHUNK);
-        if (n < 1)
+        if (n >= 1) {
+            if (p->dispatcher != nullptr) {
+                x_recv_record record = {0, buffer, n};
+                p->dispatcher(&record, p);
+            }
+            memset(buffer, 0, XSERIAL_CHUNK);
+            paced = device_woke = false;
             continue;
-        if (p->dispatcher != nullptr) {
-            x_recv_record record = {0, buffer, n};
-            p->dispatcher(&record, p);
         }
-        memset(buffer, 0, XSERIAL_CHUNK);
+        paced = device_woke; /* ready but empty: hung up */
+        HANDLE device = p->port->handle;
+        const DWORD count = device != nullptr ? 1 : 0;
+        const DWORD woke = MsgWaitForMultipleObjects(count, &device, FALSE, kReaderIdleMs, QS_POSTMESSAGE);
+        device_woke = count == 1 && woke == WAIT_OBJECT_0;
+        paced = paced || woke == WAIT_OBJECT_0 + count || woke == WAIT_FAILED;
     }
     p->ops->set_semaphore(&p->flag);
     p->ops->thread_exit(XSERIAL_END_READER, p->owner_tid);
