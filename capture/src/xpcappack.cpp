@@ -66,44 +66,42 @@ bool wait_workers_gone(xpcappack *p)
     return !p->abandoned;
 }
 
+/* Asks the workers to stop and waits for their end: every worker left
+ * with all, else those whose flag came with XPCAP_STOPPABLE. True when none
+ * that was asked is left. */
+bool stop_workers(xpcappack *p, bool all)
+{
+    if (all && !workers_alive(p))
+        return true;
+    const bool stoppable = all || (p->flags & XPCAP_STOPPABLE) != 0;
+    bool asked = false;
+    if (stoppable && !p->abandoned) {
+        if ((all || (p->flags & XPCAP_CAPTURE) != 0) && p->capture_tid != 0) {
+            x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_CAPTURE, p->capture_tid, &p->ack);
+            asked = true;
+        }
+        if ((all || (p->flags & XPCAP_SEND) != 0) && p->send_tid != 0) {
+            x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_SEND, p->send_tid, &p->ack);
+            asked = true;
+        }
+    }
+    return asked || p->abandoned ? wait_workers_gone(p) : true;
+}
+
 int k_stop(xpcappack *p)
 {
     if (p->utilbox == nullptr)
         return -1;
-    bool asked = false;
-    if ((p->flags & (XPCAP_STOPPABLE | XPCAP_CAPTURE)) == (XPCAP_STOPPABLE | XPCAP_CAPTURE) && p->capture_tid != 0) {
-        x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_CAPTURE, p->capture_tid, &p->ack);
-        asked = true;
-    }
-    if ((p->flags & (XPCAP_STOPPABLE | XPCAP_SEND)) == (XPCAP_STOPPABLE | XPCAP_SEND) && p->send_tid != 0) {
-        x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_SEND, p->send_tid, &p->ack);
-        asked = true;
-    }
+    const bool gone = stop_workers(p, false);
     p->flags = 0;
-    if ((asked || p->abandoned) && !wait_workers_gone(p))
-        return -1;
-    return 0;
-}
-
-/* Stops whatever worker is left, stoppable or not. */
-bool stop_every_worker(xpcappack *p)
-{
-    if (!workers_alive(p))
-        return true;
-    if (!p->abandoned) {
-        if (p->capture_tid != 0)
-            x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_CAPTURE, p->capture_tid, &p->ack);
-        if (p->send_tid != 0)
-            x_worker_stop(X_HANDSHAKE(p->ops), XPCAP_STOP_SEND, p->send_tid, &p->ack);
-    }
-    return wait_workers_gone(p);
+    return gone ? 0 : -1;
 }
 
 int k_destroy(xpcappack *p)
 {
     if (p == nullptr)
         return -1;
-    if (!stop_every_worker(p))
+    if (!stop_workers(p, true))
         return -1;
     p->flags = 0;
     if (p->pcap != nullptr) {
@@ -274,22 +272,6 @@ int k_read_from(xpcappack *p, void *buffer)
     return n;
 }
 
-const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
-
-bool stop_requested(xpcappack *p, unsigned msg)
-{
-    int v = 0;
-    return p->ops->get_thread_status(1, msg, &v) == 0 && v == -1;
-}
-
-/* The same poll, taken only when the message waits: without one it would
- * cost its 1 ms sleep between every two frames. */
-bool stop_waiting(xpcappack *p, unsigned msg)
-{
-    MSG m;
-    return PeekMessageA(&m, kThreadOnly, msg, msg, PM_NOREMOVE) && stop_requested(p, msg);
-}
-
 void worker_end(xpcappack *p, unsigned end_msg)
 {
     p->ops->set_semaphore(&p->ack);
@@ -302,7 +284,7 @@ unsigned __stdcall k_capture_thread(void *arg)
     xpcappack *p = static_cast<xpcappack *>(arg);
     xpcap *x = p->pcap;
     p->ops->set_semaphore(&p->ack);
-    while (!stop_waiting(p, XPCAP_STOP_CAPTURE)) {
+    while (!x_stop_waiting(p->ops->get_thread_status, XPCAP_STOP_CAPTURE)) {
         if (dev_next(x->handle, kCaptureSliceMs, &x->last_header, &x->last_data) != 1)
             continue;
         const int n = dev_frame_length(x->last_header, XPCAP_FRAME_MAX);
@@ -322,7 +304,7 @@ unsigned __stdcall k_send_thread(void *arg)
     xpcappack *p = static_cast<xpcappack *>(arg);
     p->ops->set_semaphore(&p->ack);
     unsigned char frame[XPCAP_SEND_LENGTH];
-    while (!stop_requested(p, XPCAP_STOP_SEND)) {
+    while (!x_stop_polled(p->ops->get_thread_status, XPCAP_STOP_SEND)) {
         EnterCriticalSection(&p->frame_lock);
         memcpy(frame, p->pcap->send_frame, sizeof frame);
         LeaveCriticalSection(&p->frame_lock);

@@ -80,6 +80,24 @@ inline bool x_workers_gone(int *alive, int ms)
     return true;
 }
 
+/* A worker's look for its stop request: message msg with lParam -1, taken
+ * with the pack's get_thread_status and one try (a 1 ms pause when the
+ * request is not there). */
+inline bool x_stop_polled(get_thread_status_fn status, unsigned msg)
+{
+    int request = 0;
+    return status(1, msg, &request) == 0 && request == -1;
+}
+
+/* The same look, its 1 ms pause spared while no such message waits: for
+ * workers that wait for their data and the message together instead. */
+inline bool x_stop_waiting(get_thread_status_fn status, unsigned msg)
+{
+    MSG m;
+    const HWND thread_only = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+    return PeekMessageA(&m, thread_only, msg, msg, PM_NOREMOVE) && x_stop_polled(status, msg);
+}
+
 /* The worker's last touch of its pack, after its end acknowledgement. */
 inline void x_worker_leave(int *alive) { __atomic_sub_fetch(alive, 1, __ATOMIC_ACQ_REL); }
 

@@ -102,11 +102,7 @@ extern "C" DWORD WaitForSingleObject(HANDLE h, DWORD ms)
                 return WAIT_OBJECT_0;
             continue;
         }
-        int timeout = -1;
-        if (ms != INFINITE) {
-            uint64_t now = plat::monotonic_ms();
-            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        }
+        const int timeout = plat::poll_timeout(ms, deadline);
         struct pollfd p = {fd, POLLIN, 0};
         int n = poll(&p, 1, timeout);
         if (n < 0 && errno == EINTR)

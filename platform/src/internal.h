@@ -64,6 +64,9 @@ void ui_pump();
 
 /* Milliseconds of CLOCK_MONOTONIC. */
 uint64_t monotonic_ms();
+/* poll's time-out for a wait of ms (INFINITE: -1) that ends at deadline
+ * (a monotonic_ms value): what is left of it, 0 once it has passed. */
+int poll_timeout(DWORD ms, uint64_t deadline);
 
 /* Directory of this library (no trailing slash). */
 std::string platform_dir();

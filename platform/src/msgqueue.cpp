@@ -189,11 +189,7 @@ int serving_wait(int fd, DWORD ms)
         return -1;
     const uint64_t deadline = monotonic_ms() + ms;
     for (;;) {
-        int timeout = -1;
-        if (ms != INFINITE) {
-            uint64_t now = monotonic_ms();
-            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        }
+        const int timeout = poll_timeout(ms, deadline);
         struct pollfd p[2] = {{q->wake_fd, POLLIN, 0}, {fd, POLLIN, 0}};
         int n = poll(p, fd >= 0 ? 2 : 1, timeout);
         if (n < 0 && errno == EINTR)
@@ -373,11 +369,7 @@ extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, B
             if (!q->msgs.empty() || q->quit)
                 return WAIT_OBJECT_0 + count;
         }
-        int timeout = -1;
-        if (ms != INFINITE) {
-            const uint64_t now = plat::monotonic_ms();
-            timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        }
+        const int timeout = plat::poll_timeout(ms, deadline);
         for (struct pollfd &p : fds)
             p.revents = 0;
         const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);

@@ -60,6 +60,14 @@ uint64_t monotonic_ms()
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+
+int poll_timeout(DWORD ms, uint64_t deadline)
+{
+    if (ms == INFINITE)
+        return -1;
+    const uint64_t now = monotonic_ms();
+    return now >= deadline ? 0 : static_cast<int>(deadline - now);
+}
 } // namespace plat
 
 extern "C" void GetSystemTime(LPSYSTEMTIME st)

@@ -259,23 +259,6 @@ int p_dispatch(x_recv_record *record, xserialpack *p)
     return 0;
 }
 
-/* The stop poll, taken at once when the request waits: without one it would
- * cost its 1 ms sleep on every pass. */
-bool stop_waiting(xserialpack *p)
-{
-    MSG m;
-    int request = 0;
-    return PeekMessageA(&m, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), XSERIAL_STOP_READER,
-                        XSERIAL_STOP_READER, PM_NOREMOVE) &&
-           p->ops->get_thread_status(1, XSERIAL_STOP_READER, &request) == 0 && request == -1;
-}
-
-bool stop_polled(xserialpack *p)
-{
-    int request = 0;
-    return p->ops->get_thread_status(1, XSERIAL_STOP_READER, &request) == 0 && request == -1;
-}
-
 /* How long an idle reader sleeps at most between two looks for its stop
  * request; bytes and the request itself wake it at once. */
 const DWORD kReaderIdleMs = 50;
@@ -293,7 +276,7 @@ unsigned __stdcall p_reader(void *arg)
     p->ops->set_semaphore(&p->flag);
     bool paced = false, device_woke = false;
     for (;;) {
-        if (paced ? stop_polled(p) : stop_waiting(p))
+        if ((paced ? x_stop_polled : x_stop_waiting)(p->ops->get_thread_status, XSERIAL_STOP_READER))
             break;
         const int n = p->port->ops->read(p->port, buffer, XSERIAL_CHUNK);
         if (n >= 1) {

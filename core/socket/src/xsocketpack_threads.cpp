@@ -9,11 +9,7 @@
 
 namespace {
 
-bool stop_requested(xsocketpack *p, unsigned msg)
-{
-    int v = 0;
-    return p->ops->get_thread_status(1, msg, &v) == 0 && v == -1;
-}
+bool stop_requested(xsocketpack *p, unsigned msg) { return x_stop_polled(p->ops->get_thread_status, msg); }
 
 void start_one(xsocketpack *p, unsigned(__stdcall *routine)(void *), int i, int wait)
 {
