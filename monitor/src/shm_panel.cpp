@@ -25,19 +25,6 @@ unsigned char element_type()
     return t == 'i' ? 'N' : t;
 }
 
-/* What a read of n elements of type t takes, as the shared-memory channel
- * counts it (bits by the byte). */
-long long read_bytes(unsigned char t, int n)
-{
-    if (t == 'b')
-        return (n + 7LL) / 8;
-    if (t == 'w')
-        return 2LL * n;
-    if (t == 'N')
-        return 4LL * n;
-    return n;
-}
-
 } // namespace
 
 void shm_open(MonitorState *m)
@@ -75,24 +62,20 @@ void shm_write(MonitorState *m)
         m->shm->Write(data, field_number(ROW_SHM_ELEMENTS), field_number(ROW_SHM_INDEX), element_type());
 }
 
-/* The row shows at most the first 1023 bytes: a longer read goes to a
- * buffer of its own size and is cut for the row. A read the block cannot
- * hold is refused by the channel and leaves the row empty. */
+/* The row shows at most the first 1023 bytes. The read goes to a buffer of
+ * the block's size (any read the block can hold fits it; one it cannot is
+ * refused by the channel and leaves the row empty), then is cut for the
+ * row's 1024-byte buffer. */
 void shm_read(MonitorState *m)
 {
     const int n = field_number(ROW_SHM_ELEMENTS), index = field_number(ROW_SHM_INDEX);
-    const unsigned char type = element_type();
     char row[1024];
     memset(row, 0, sizeof row);
     if (m->shm != nullptr) {
-        const long long need = read_bytes(type, n);
-        if (need < static_cast<long long>(sizeof row)) {
-            m->shm->Read(row, n, index, type);
-        } else if (need <= m->shm->GetSize()) {
-            std::vector<char> all(static_cast<size_t>(need), '\0');
-            m->shm->Read(all.data(), n, index, type);
-            memcpy(row, all.data(), sizeof row - 1);
-        }
+        const int size = m->shm->GetSize();
+        std::vector<char> all(static_cast<size_t>(size > 0 ? size : 0) + sizeof row, '\0');
+        m->shm->Read(all.data(), n, index, element_type());
+        memcpy(row, all.data(), sizeof row - 1);
     }
     append_log(row);
 }
