@@ -36,6 +36,8 @@ typedef int (*xsocket_callback)(xsocket_event *event, void *user);
 typedef int (*xsocket_dispatch)(xsocket_event *event, xsocketpack *pack);
 
 struct xsocketpack_ops {
+    /* 0; -1 for a PORT or REMOTE_PORT whose leading digits make a number
+     * outside 0..65535 (the field keeps its value) */
     int (*set_config)(xsocketpack *self, const char *key, const char *value);
     int (*open)(xsocketpack *self);
     int (*create)(xsocketpack *self);

@@ -14,10 +14,23 @@
  * writes past it, and a part that would not fit is dropped. */
 #define XMIME_GATHER (2 * XMIME_CARRY)
 
-/* get_header's state: the value's length and where the search resumes */
+/* get_header's state: the value's length, where the name search resumes (the
+ * name's position once found), the CR of the value's line end (0 until it
+ * arrived) and where the line-end or blank-line search resumes */
 struct xmime_search {
     int value_length;
     int position;
+    int line_end;
+    int resume;
+};
+
+/* get_contents' boundary search over the gathered bytes, resumed with each
+ * chunk: how far the "CR LF --" search went, the start of the latest such
+ * line (-1 none) and where the search for its CR LF resumes */
+struct xmime_scan {
+    int scanned;
+    int from;
+    int line;
 };
 
 struct xmime_ops {
@@ -46,6 +59,8 @@ struct xmime {
     char lower[13]; /* "content-type" */
     int gathered;   /* bytes in the gathering buffer while get_contents runs, else 0: the scans' bound */
     int dropped;    /* a part was dropped: the next header completes nothing */
+    xmime_scan boundary_scan;
+    long long work; /* bytes the scans have looked at since init: linear in the bytes fed */
 };
 
 #endif

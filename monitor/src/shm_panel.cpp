@@ -54,12 +54,21 @@ void shm_close(MonitorState *m)
     set_lamp(ROW_SHM_LAMP, LAMP_CLOSED);
 }
 
+/* Bytes and raw elements are copied from the data field's buffer, element
+ * count bytes of it: a count beyond the buffer is refused (nothing written),
+ * and the bytes after the typed text are zeros. Bits, words and integers
+ * take one element from the text whatever the count. */
 void shm_write(MonitorState *m)
 {
     char data[1024];
+    memset(data, 0, sizeof data);
     control_text(ROW_SHM_DATA, data, sizeof data);
-    if (m->shm != nullptr)
-        m->shm->Write(data, field_number(ROW_SHM_ELEMENTS), field_number(ROW_SHM_INDEX), element_type());
+    const int count = field_number(ROW_SHM_ELEMENTS);
+    const unsigned char type = element_type();
+    const bool copies_count = type != 'b' && type != 'w' && type != 'N';
+    if (m->shm == nullptr || (copies_count && count > static_cast<int>(sizeof data)))
+        return;
+    m->shm->Write(data, count, field_number(ROW_SHM_INDEX), type);
 }
 
 /* The row shows at most the first 1023 bytes. The read goes to a buffer of

@@ -342,6 +342,18 @@ TEST_F(Monitor, SharedMemoryOnTheDefaultKeyIsSharedWithAnotherProgram)
     char got[4] = "";
     EXPECT_EQ(other.Read(got, 3, 0, 'B'), 0);
     EXPECT_EQ(std::string(got, 3), "ABC");
+    /* the element count says how many bytes of the data field's buffer go */
+    type(ROW_SHM_INDEX, "200");
+    type(ROW_SHM_DATA, "DE");
+    type(ROW_SHM_ELEMENTS, "3000");
+    press(ROW_SHM_WRITE);
+    char at200[5] = {1, 1, 1, 1, 1};
+    EXPECT_EQ(other.Read(at200, 5, 200, 'B'), 0);
+    EXPECT_EQ(std::string(at200, 5), std::string(5, '\0')) << "more than the buffer holds: nothing written";
+    type(ROW_SHM_ELEMENTS, "5");
+    press(ROW_SHM_WRITE);
+    EXPECT_EQ(other.Read(at200, 5, 200, 'B'), 0);
+    EXPECT_EQ(std::string(at200, 5), std::string("DE\0\0\0", 5)) << "zeros after the text";
 
     char xyz[] = "XYZ";
     ASSERT_EQ(other.Write(xyz, 3, 100, 'B'), 0);

@@ -1,6 +1,6 @@
-/* Serial ports on termios. A port handle owns the device's descriptor; only
- * speed, character size, parity and stop bits are ever changed on the
- * device. */
+/* Serial ports on termios. A port handle owns the device's descriptor. The
+ * line is raw while the handle is open (a COM port passes bytes as they are);
+ * the settings found at open are put back when the handle closes. */
 #include "internal.h"
 #include "../win32/comm.h"
 
@@ -21,13 +21,29 @@ namespace {
 struct Port : plat::KObject {
     int fd = -1;
     COMMTIMEOUTS timeouts = {};
+    termios found = {}; /* the line as it was before open */
     int wait_fd() const override { return fd; }
     ~Port() override
     {
-        if (fd >= 0)
-            close(fd);
+        if (fd < 0)
+            return;
+        tcsetattr(fd, TCSANOW, &found); /* a line already gone refuses; nothing to keep then */
+        close(fd);
     }
 };
+
+/* No echo, no line editing or signals, no translation of CR, NL or case, no
+ * special characters, no flow control, the receiver on and modem lines
+ * ignored; reads return what is there (the poll before each read waits). */
+void make_raw(termios *t)
+{
+    cfmakeraw(t);
+    t->c_iflag &= ~(IXOFF | IXANY | INPCK | IGNPAR);
+    t->c_cflag &= ~CRTSCTS;
+    t->c_cflag |= CLOCAL | CREAD;
+    t->c_cc[VMIN] = 0;
+    t->c_cc[VTIME] = 0;
+}
 
 const struct {
     DWORD baud;
@@ -78,11 +94,27 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRI
     const int mode = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
                      : (access & GENERIC_WRITE)                          ? O_WRONLY
                                                                          : O_RDONLY;
-    auto p = std::make_shared<Port>();
-    p->fd = open(device.c_str(), mode | O_NOCTTY | O_CLOEXEC);
-    if (p->fd < 0) {
+    /* Without O_NONBLOCK, opening a line with modem control and no carrier
+     * waits for the carrier forever; CLOCAL is set before blocking again. */
+    const int fd = open(device.c_str(), mode | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
+    }
+    termios raw;
+    if (!isatty(fd) || tcgetattr(fd, &raw) != 0) {
+        close(fd);
+        SetLastError(ERROR_NOT_SUPPORTED); /* not a terminal device */
+        return INVALID_HANDLE_VALUE;
+    }
+    auto p = std::make_shared<Port>();
+    p->fd = fd;
+    p->found = raw;
+    make_raw(&raw);
+    const int flags = fcntl(fd, F_GETFL);
+    if (tcsetattr(fd, TCSANOW, &raw) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE; /* p closes the device and puts back what it found */
     }
     return plat::handle_insert(p);
 }
@@ -110,10 +142,19 @@ extern "C" BOOL GetCommState(HANDLE h, LPDCB dcb)
     else
         dcb->Parity = (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
     dcb->StopBits = (t.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
+    dcb->fFlags &= ~(DCB_FOUTXCTSFLOW | DCB_FOUTX | DCB_FINX);
+    dcb->fFlags |= DCB_FBINARY;
+    if (t.c_cflag & CRTSCTS)
+        dcb->fFlags |= DCB_FOUTXCTSFLOW;
+    if (t.c_iflag & IXON)
+        dcb->fFlags |= DCB_FOUTX;
+    if (t.c_iflag & IXOFF)
+        dcb->fFlags |= DCB_FINX;
     return TRUE;
 }
 
-/* Refuses (FALSE, ERROR_INVALID_PARAMETER) a speed termios does not know, a
+/* Applies speed, character size, parity, stop bits and the flow-control bits.
+ * Refuses (FALSE, ERROR_INVALID_PARAMETER) a speed termios does not know, a
  * character size outside 5 to 8, a parity above 4 and one and a half stop
  * bits, and then changes nothing. */
 extern "C" BOOL SetCommState(HANDLE h, LPDCB dcb)
@@ -151,6 +192,14 @@ extern "C" BOOL SetCommState(HANDLE h, LPDCB dcb)
         t.c_cflag |= CSTOPB;
     else
         t.c_cflag &= ~CSTOPB;
+    t.c_cflag &= ~CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF);
+    if (dcb->fFlags & DCB_FOUTXCTSFLOW)
+        t.c_cflag |= CRTSCTS;
+    if (dcb->fFlags & DCB_FOUTX)
+        t.c_iflag |= IXON;
+    if (dcb->fFlags & DCB_FINX)
+        t.c_iflag |= IXOFF;
     if (tcsetattr(p->fd, TCSANOW, &t) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

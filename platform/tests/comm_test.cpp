@@ -58,10 +58,58 @@ TEST_F(Comm, AComNamePointedAtADeviceCarriesEveryByteValue)
         all[static_cast<size_t>(i)] = static_cast<char>(i);
     ASSERT_TRUE(line_.send(all));
     EXPECT_EQ(read_all(256), all);
+    EXPECT_EQ(line_.drain(), "") << "nothing echoed back to the other end";
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(port_, "hello", 5, &written, nullptr));
     EXPECT_EQ(written, 5u);
     EXPECT_EQ(line_.receive(5), "hello");
+}
+
+/* The pair's device end arrives cooked, as a plugged-in adapter does. */
+TEST_F(Comm, TheLineIsRawWhileOpenAndPutBackAtClose)
+{
+    termios found;
+    ASSERT_EQ(tcgetattr(line_.device(), &found), 0);
+    ASSERT_TRUE(found.c_lflag & (ICANON | ECHO)) << "the kernel's default line";
+    open_port(line_.path().c_str());
+    termios open;
+    ASSERT_EQ(tcgetattr(line_.device(), &open), 0);
+    EXPECT_EQ(open.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(open.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP), 0u);
+    EXPECT_EQ(open.c_oflag & OPOST, 0u);
+    EXPECT_EQ(open.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    const std::string burst = "line one\r\nno newline at the end\x03\x11\x13\x1a\x7f";
+    ASSERT_TRUE(line_.send(burst));
+    EXPECT_EQ(read_all(burst.size()), burst) << "CR, NL and the special characters pass as they are";
+    EXPECT_EQ(line_.drain(), "");
+    CloseHandle(port_);
+    port_ = INVALID_HANDLE_VALUE;
+    termios after;
+    ASSERT_EQ(tcgetattr(line_.device(), &after), 0);
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+    EXPECT_EQ(after.c_iflag, found.c_iflag);
+    EXPECT_EQ(after.c_oflag, found.c_oflag);
+    EXPECT_EQ(after.c_cflag, found.c_cflag);
+}
+
+TEST_F(Comm, FlowControlIsOnlyWhatTheDcbAsksFor)
+{
+    open_port(line_.path().c_str());
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(port_, &dcb));
+    EXPECT_EQ(dcb.fFlags & (DCB_FOUTX | DCB_FINX | DCB_FOUTXCTSFLOW), 0u) << "none after open";
+    for (DWORD flow : {DWORD(DCB_FOUTX | DCB_FINX), DWORD(0)}) {
+        dcb.fFlags = (dcb.fFlags & ~DWORD(DCB_FOUTX | DCB_FINX)) | flow;
+        ASSERT_TRUE(SetCommState(port_, &dcb));
+        termios t;
+        ASSERT_EQ(tcgetattr(line_.device(), &t), 0);
+        EXPECT_EQ((t.c_iflag & IXON) != 0, flow != 0);
+        EXPECT_EQ((t.c_iflag & IXOFF) != 0, flow != 0);
+        DCB back = {};
+        ASSERT_TRUE(GetCommState(port_, &back));
+        EXPECT_EQ(back.fFlags & (DCB_FOUTX | DCB_FINX), flow);
+    }
 }
 
 TEST_F(Comm, StateChangesOnlyTheFourSettings)
@@ -126,7 +174,7 @@ TEST_F(Comm, AWaitEndsWithBytesOrAPostedMessage)
 
 TEST_F(Comm, BadNamesAndSettingsAreRefused)
 {
-    for (const char *name : {"COM0", "LPT1", "COM6x", "/no/such/device"})
+    for (const char *name : {"COM0", "LPT1", "COM6x", "/no/such/device", "/dev/null"})
         EXPECT_EQ(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
                   INVALID_HANDLE_VALUE)
             << name;

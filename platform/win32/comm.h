@@ -27,12 +27,19 @@
 
 typedef struct OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
-/* 28 bytes, as on Windows. Only BaudRate, ByteSize, Parity and StopBits
- * reach the device; the rest is kept as given. */
+/* Bits of the DCB's flag word (Windows' bit fields, in their order) that
+ * reach the device: hardware and software flow control. */
+#define DCB_FBINARY 0x0001
+#define DCB_FOUTXCTSFLOW 0x0004
+#define DCB_FOUTX 0x0100
+#define DCB_FINX 0x0200
+
+/* 28 bytes, as on Windows. BaudRate, ByteSize, Parity, StopBits and the
+ * flow-control bits above reach the device; the rest is kept as given. */
 typedef struct DCB {
     DWORD DCBlength;
     DWORD BaudRate;
-    DWORD fFlags; /* fBinary, fParity, flow control ...: kept, not applied */
+    DWORD fFlags; /* fBinary, fParity, flow control ... (DCB_F* bits) */
     WORD wReserved;
     WORD XonLim;
     WORD XoffLim;
@@ -62,7 +69,10 @@ extern "C" {
 /* Opens a serial device: "COMn" (also "\\\\.\\COMn") is the device named by
  * the environment variable TRAFVIEW_COMn, else /dev/ttyS(n-1); a name that
  * starts with "/" is used as it is. Only OPEN_EXISTING; other files are not
- * served. INVALID_HANDLE_VALUE with the last error on failure. */
+ * served. INVALID_HANDLE_VALUE with the last error on failure. The line is
+ * put in raw mode, as a COM port passes bytes as they are, whatever state the
+ * device was left in (no echo, no line editing, no translation, no special
+ * characters, no flow control); closing the handle puts back what was found. */
 PLATFORM_API HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
                                 DWORD flags, HANDLE template_file);
 PLATFORM_API BOOL GetCommState(HANDLE port, LPDCB dcb);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -25,13 +26,11 @@ public:
     {
         int device = -1;
         char name[128];
+        /* The device end is left as the kernel makes it (cooked: echo, line
+         * editing, CR/NL mapping), as a freshly plugged adapter arrives; the
+         * code under test has to make the line raw itself. */
         if (openpty(&other_, &device, name, nullptr, nullptr) != 0)
             return;
-        termios raw;
-        if (tcgetattr(other_, &raw) == 0) {
-            cfmakeraw(&raw); /* a serial line passes bytes as they are */
-            tcsetattr(other_, TCSANOW, &raw);
-        }
         keep_ = device;
         path_ = name;
     }
@@ -69,6 +68,9 @@ public:
         }
         return true;
     }
+
+    /* Everything that arrived at this end so far, without waiting. */
+    std::string drain() const { return receive(SIZE_MAX, 0); }
 
     /* What arrives at this end until want bytes are there or ms pass. */
     std::string receive(size_t want, int ms = 10000) const

@@ -1,5 +1,7 @@
 /* xshm and xshmpack. Sound behaviour where the contract leaves room: every
- * negative count, index or offset is refused with -1; close also unmaps the
+ * negative count, index or offset, every null buffer or text, and every
+ * access whose end lies beyond the block (offsets are computed so that no
+ * index can wrap) is refused with -1 and touches nothing; close also unmaps the
  * view (each open would otherwise keep a mapping, and the block with it,
  * until the process ends); a block that cannot be mapped (an existing block
  * smaller than asked for) makes create fail; the one-element writes (word,
@@ -71,15 +73,15 @@ int s_unmap(xshm *s)
     return ok;
 }
 
-bool inside(const xshm *s, int length, int offset)
+bool inside(const xshm *s, const void *buffer, int length, int offset)
 {
-    return s->base != nullptr && length >= 0 && offset >= 0 &&
+    return s->base != nullptr && buffer != nullptr && length >= 0 && offset >= 0 &&
            static_cast<long long>(offset) + length <= static_cast<long long>(s->size);
 }
 
 int s_read(xshm *s, void *destination, int length, int offset)
 {
-    if (!inside(s, length, offset))
+    if (!inside(s, destination, length, offset))
         return -1;
     memcpy(destination, s->base + offset, static_cast<size_t>(length));
     return 0;
@@ -87,7 +89,7 @@ int s_read(xshm *s, void *destination, int length, int offset)
 
 int s_write(xshm *s, const void *source, int length, int offset)
 {
-    if (!inside(s, length, offset))
+    if (!inside(s, source, length, offset))
         return -1;
     memcpy(s->base + offset, source, static_cast<size_t>(length));
     return 0;
@@ -154,19 +156,27 @@ int k_close(xshmpack *p)
     return 0;
 }
 
-int shm_read(xshmpack *p, void *buffer, int bytes, int offset)
+/* Byte offsets are element index x element size in 64 bits: an offset no
+ * int holds lies beyond every block and is refused. */
+int shm_read(xshmpack *p, void *buffer, int bytes, long long offset)
 {
-    return p->shm != nullptr ? p->shm->ops->read(p->shm, buffer, bytes, offset) : -1;
+    if (p->shm == nullptr || offset < 0 || offset > INT_MAX)
+        return -1;
+    return p->shm->ops->read(p->shm, buffer, bytes, static_cast<int>(offset));
 }
 
-int shm_write(xshmpack *p, const void *buffer, int bytes, int offset)
+int shm_write(xshmpack *p, const void *buffer, int bytes, long long offset)
 {
-    return p->shm != nullptr ? p->shm->ops->write(p->shm, buffer, bytes, offset) : -1;
+    if (p->shm == nullptr || offset < 0 || offset > INT_MAX)
+        return -1;
+    return p->shm->ops->write(p->shm, buffer, bytes, static_cast<int>(offset));
 }
 
+/* At least the byte that holds the bit is read, so the bit returned is
+ * always one read now. */
 int k_read_bit(xshmpack *p, char *buffer, int bytes, int bit)
 {
-    if (bit < 0 || shm_read(p, buffer, bytes, bit / 8) != 0)
+    if (bit < 0 || shm_read(p, buffer, bytes > 0 ? bytes : 1, bit / 8) != 0)
         return -1;
     return (static_cast<unsigned char>(buffer[0]) >> (bit % 8)) & 1;
 }
@@ -175,18 +185,18 @@ int k_read_bytes(xshmpack *p, char *buffer, int bytes, int position) { return sh
 
 int k_read_words(xshmpack *p, char *buffer, int bytes, int index)
 {
-    return index < 0 ? -1 : shm_read(p, buffer, bytes, 2 * index);
+    return shm_read(p, buffer, bytes, 2LL * index);
 }
 
 int k_read_int(xshmpack *p, char *buffer, int bytes, int index)
 {
-    return index < 0 ? -1 : shm_read(p, buffer, bytes, 4 * index);
+    return shm_read(p, buffer, bytes, 4LL * index);
 }
 
 int k_write_bit(xshmpack *p, char *text, int, int bit)
 {
     unsigned char byte;
-    if (bit < 0 || shm_read(p, &byte, 1, bit / 8) != 0)
+    if (bit < 0 || text == nullptr || shm_read(p, &byte, 1, bit / 8) != 0)
         return -1;
     const unsigned char mask = static_cast<unsigned char>(1u << (bit % 8));
     byte = atoi(text) != 0 ? byte | mask : byte & ~mask;
@@ -197,7 +207,7 @@ int k_write_bytes(xshmpack *p, char *buffer, int bytes, int position) { return s
 
 int k_write_word(xshmpack *p, char *text, int, int index)
 {
-    if (index < 0 || text == nullptr)
+    if (text == nullptr)
         return -1;
     char word[2];
     if (text[0] != '\0' && text[1] != '\0') {
@@ -207,17 +217,17 @@ int k_write_word(xshmpack *p, char *text, int, int index)
         word[0] = 0;
         word[1] = text[0];
     }
-    return shm_write(p, word, 2, 2 * index);
+    return shm_write(p, word, 2, 2LL * index);
 }
 
 int k_write_int(xshmpack *p, char *text, int, int index)
 {
-    if (index < 0 || text == nullptr)
+    if (text == nullptr)
         return -1;
     const uint32_t v = static_cast<uint32_t>(strtol(text, nullptr, 10));
     const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
                                     static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    return shm_write(p, bytes, 4, 4 * index);
+    return shm_write(p, bytes, 4, 4LL * index);
 }
 
 /* A typed read or write: the slot of the type with the byte count it is

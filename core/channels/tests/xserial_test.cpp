@@ -87,6 +87,7 @@ TEST_F(Serial, EveryByteValueCrossesBothWaysThroughAComName)
     ASSERT_TRUE(line.send(all));
     ASSERT_TRUE(wait_until([&] { return got.size() >= 256; }));
     EXPECT_EQ(got.bytes, all);
+    EXPECT_EQ(line.drain(), "") << "nothing echoed back";
     EXPECT_EQ(m->ops->write(m, all.data(), 256), 256);
     EXPECT_EQ(line.receive(256), all);
 }

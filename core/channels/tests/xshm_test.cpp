@@ -87,6 +87,33 @@ TEST_F(Shm, TypedWritesKeepTheirByteOrderAndBounds)
     EXPECT_EQ(std::string(buf, 4), std::string("\x04\xD2\x00\x00", 4));
 }
 
+/* Element index x element size must not wrap: index 0x40000001 of 4-byte
+ * integers is byte 4 in 32 bits, element 1 of a 4-element block. */
+TEST_F(Shm, IndexesThatWouldWrapAndNullBuffersAreRefused)
+{
+    ASSERT_EQ(p->ops->open(p, fresh_key(3), 4, 'N'), 0);
+    char n77[] = "77", one[] = "1", buf[16];
+    struct {
+        int index;
+        unsigned char type;
+    } wraps[] = {{0x40000001, 'N'}, {0x40000000, 'i'}, {0x7FFFFFFF, 'n'}, {0x40000001, 'W'},
+                 {0x7FFFFFFF, 'w'}, {0x7FFFFFFF, 'b'}, {0x7FFFFFFF, 'B'}};
+    for (auto &w : wraps) {
+        EXPECT_EQ(p->ops->write(p, n77, 1, w.index, w.type), -1) << w.index << w.type;
+        EXPECT_EQ(p->ops->read(p, buf, 1, w.index, w.type), -1) << w.index << w.type;
+    }
+    EXPECT_EQ(bytes(0, 16), std::string(16, '\0')) << "nothing written";
+    for (unsigned char t : {'b', 'B', 'W', 'N', 'x'}) {
+        EXPECT_EQ(p->ops->write(p, nullptr, 1, 0, t), -1) << t;
+        EXPECT_EQ(p->ops->read(p, nullptr, 1, 0, t), -1) << t;
+    }
+    EXPECT_EQ(p->shm->ops->read(p->shm, nullptr, 0, 0), -1);
+    EXPECT_EQ(p->shm->ops->write(p->shm, nullptr, 0, 0), -1);
+    EXPECT_EQ(p->ops->write(p, one, 0, 9, 'b'), 0);
+    buf[0] = 0;
+    EXPECT_EQ(p->ops->read(p, buf, 0, 9, 'b'), 1) << "a count of 0 bits still reads the bit's byte";
+}
+
 TEST(ShmPeer, DISABLED_FindsTheFirstOnesDataAndWrites)
 {
     const char *key = getenv("TV_KEY");

@@ -16,7 +16,8 @@ void report(const xdlist_node *n, void **block, int *length)
 }
 
 /* A node matches when its block starts with the key; a block shorter than
- * the key is no match, so the comparison never reads past a block. */
+ * the key is no match, so the comparison never reads past a block. The
+ * searches refuse a null key (-1) before they move the cursor. */
 bool matches(const xdlist_node *n, const void *key, int key_length)
 {
     if (key_length < 0 || n->length < key_length)
@@ -118,6 +119,8 @@ int l_get_curr(xdlist *self, void **block, int *length)
 
 int l_search_prev(xdlist *self, const void *key, int key_length)
 {
+    if (key == nullptr)
+        return -1;
     if (self->cursor == nullptr)
         return X_EMPTY;
     while (self->cursor->previous != nullptr) {
@@ -130,6 +133,8 @@ int l_search_prev(xdlist *self, const void *key, int key_length)
 
 int l_search_next(xdlist *self, const void *key, int key_length)
 {
+    if (key == nullptr)
+        return -1;
     if (self->cursor == nullptr)
         return X_EMPTY;
     while (self->cursor->next != nullptr) {
@@ -144,6 +149,8 @@ int l_search_next(xdlist *self, const void *key, int key_length)
  * nearest toward the last node. */
 int l_search(xdlist *self, const void *key, int key_length)
 {
+    if (key == nullptr)
+        return -1;
     if (self->cursor == nullptr)
         return X_EMPTY;
     if (matches(self->cursor, key, key_length))
@@ -165,6 +172,8 @@ int l_print(xdlist *self)
 
 int l_drop(xdlist *self, const void *key, int key_length)
 {
+    if (key == nullptr)
+        return -1;
     if (l_search(self, key, key_length) != 0)
         return X_NO_MATCH;
     self->spare = self->cursor;

@@ -130,6 +130,13 @@ TEST_F(DList, BlockShorterThanKeyIsNoMatch)
     EXPECT_EQ(l->ops->drop(l, "AB", 2), X_NO_MATCH);
     ASSERT_EQ(l->ops->append(l, nullptr, 0), 0);
     EXPECT_EQ(l->ops->search(l, "x", 1), -1) << "a node without a block matches nothing";
+    for (int length : {0, 1, 5}) {
+        EXPECT_EQ(l->ops->search(l, nullptr, length), -1) << length;
+        EXPECT_EQ(l->ops->search_prev(l, nullptr, length), -1) << length;
+        EXPECT_EQ(l->ops->search_next(l, nullptr, length), -1) << length;
+        EXPECT_EQ(l->ops->drop(l, nullptr, length), -1) << length;
+    }
+    EXPECT_EQ(all(), "A,,") << "a null key drops nothing";
 }
 
 TEST_F(DList, DropMovesTheCursorSensibly)

@@ -290,8 +290,11 @@ int s_recv(xsocket *, int s, void *buffer, int capacity)
     return n;
 }
 
+/* No data or a negative length: -1, as send gives. */
 int s_send_to(xsocket *x, int s, const void *data, int length, sockaddr_in a)
 {
+    if (data == nullptr || length < 0)
+        return -1;
     const sockaddr_in *to;
     if (has(x, XS_BROADCAST)) {
         to = &x->secondary;

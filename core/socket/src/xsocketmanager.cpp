@@ -56,6 +56,7 @@ int m_start(xsocketmanager *m, unsigned char mode)
 
 int m_stop(xsocketmanager *m) { return pack(m) != nullptr ? pack(m)->ops->stop(pack(m)) : -1; }
 
+/* A port text the pack refuses (outside 0..65535) makes configure fail (-1). */
 int m_configure(xsocketmanager *m, const char *a, const char *port, const char *r, const char *t, const char *c)
 {
     xsocketpack *p = pack(m);
@@ -66,19 +67,22 @@ int m_configure(xsocketmanager *m, const char *a, const char *port, const char *
     p->ops->set_config(p, "CAST_TYPE", c);
     if (r[0] == 'C') {
         p->ops->set_config(p, "REMOTE_IP", a);
-        p->ops->set_config(p, "REMOTE_PORT", port);
+        if (p->ops->set_config(p, "REMOTE_PORT", port) != 0)
+            return -1;
         if (t[0] == 'U') {
-            char next[16];
-            snprintf(next, sizeof next, "%d", atoi(port) + 1);
+            char next[16]; /* the port after the remote one, 16 bits wide: 65535 is followed by 0 */
+            snprintf(next, sizeof next, "%d", (p->remote_port + 1) & 0xFFFF);
             p->ops->set_config(p, "IP", a);
             p->ops->set_config(p, "PORT", next);
         }
     } else if (c[0] == 'U') {
         p->ops->set_config(p, "IP", a);
-        p->ops->set_config(p, "PORT", port);
+        if (p->ops->set_config(p, "PORT", port) != 0)
+            return -1;
     } else if (c[0] == 'B' || c[0] == 'M') {
         p->ops->set_config(p, "REMOTE_IP", a);
-        p->ops->set_config(p, "REMOTE_PORT", port);
+        if (p->ops->set_config(p, "REMOTE_PORT", port) != 0)
+            return -1;
     }
     p->ops->set_config(p, "CONNECTION_TIMEOUT", "4000");
     p->ops->set_config(p, "LISTEN", "5");

@@ -2,6 +2,7 @@
 #include "socket_internal.h"
 #include "xobject.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +24,18 @@ void status_event(xsocketpack *p, int s, int code)
     unlock(p);
 }
 
+/* A port's leading decimal digits (none gives 0: the kernel picks); a number
+ * that is negative or above 65535 is refused (-1) rather than wrapped. */
+int store_port(uint16_t *field, const char *value)
+{
+    errno = 0;
+    const long v = strtol(value, nullptr, 10);
+    if (errno == ERANGE || v < 0 || v > 65535)
+        return -1;
+    *field = static_cast<uint16_t>(v);
+    return 0;
+}
+
 int p_set_config(xsocketpack *p, const char *key, const char *value)
 {
     if (key == nullptr || value == nullptr)
@@ -32,7 +45,7 @@ int p_set_config(xsocketpack *p, const char *key, const char *value)
     else if (strcmp(key, "IP") == 0)
         store(p->ip, sizeof p->ip, value);
     else if (strcmp(key, "PORT") == 0)
-        p->port = static_cast<uint16_t>(atoi(value));
+        return store_port(&p->port, value);
     else if (strcmp(key, "LISTEN") == 0)
         p->listen = atoi(value);
     else if (strcmp(key, "PROTO_TYPE") == 0)
@@ -46,7 +59,7 @@ int p_set_config(xsocketpack *p, const char *key, const char *value)
     else if (strcmp(key, "REMOTE_IP") == 0)
         store(p->remote_ip, sizeof p->remote_ip, value);
     else if (strcmp(key, "REMOTE_PORT") == 0)
-        p->remote_port = static_cast<uint16_t>(atoi(value));
+        return store_port(&p->remote_port, value);
     else if (strcmp(key, "BUCKET_SIZE") == 0)
         p->bucket_size = atoi(value);
     else if (strcmp(key, "BUCKET_COUNT") == 0)

@@ -197,6 +197,9 @@ TEST_F(XSock, DatagramsByCast)
     EXPECT_EQ(tx->ops->send_to(tx, tx->sock, "xyz", 3, where), 3);
     tx->flags = XS_SERVER | XS_UDP;
     EXPECT_EQ(tx->ops->send_to(tx, tx->sock, "x", 1, where), 0) << "no cast bit: nothing sent";
+    tx->flags = XS_SERVER | XS_UDP | XS_UNICAST;
+    EXPECT_EQ(tx->ops->send_to(tx, tx->sock, "x", -1, where), -1) << "a negative length, as send";
+    EXPECT_EQ(tx->ops->send_to(tx, tx->sock, nullptr, 1, where), -1);
     EXPECT_EQ(tx->ops->set_multicast_ttl(tx), 0);
     tx->ttl = 0;
     EXPECT_EQ(tx->ops->set_multicast_ttl(tx), -1);

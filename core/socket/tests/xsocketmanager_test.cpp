@@ -86,6 +86,29 @@ TEST_F(Manager, ConfigureKeyTables)
     }
 }
 
+TEST_F(Manager, PortTextsOutsideSixteenBitsAreRefused)
+{
+    struct {
+        const char *port, *role, *proto;
+        int result, local, remote;
+    } cases[] = {
+        {"99999999999", "SERVER", "TCP", -1, 0, 0}, {"70000", "SERVER", "UDP", -1, 0, 0},
+        {"-1", "CLIENT", "TCP", -1, 0, 0},          {"65536", "CLIENT", "UDP", -1, 0, 0},
+        {"65535", "CLIENT", "UDP", 0, 0, 65535}, /* the local port after it wraps to the kernel's pick */
+        {"65535", "SERVER", "TCP", 0, 65535, 0},    {"abc", "SERVER", "TCP", 0, 0, 0},
+    };
+    for (auto &c : cases) {
+        xsocketmanager *x = nullptr;
+        ASSERT_EQ(new_xsocketmanager(&x), 0);
+        ASSERT_EQ(x->ops->create(x), 0);
+        EXPECT_EQ(x->ops->configure(x, "127.0.0.1", c.port, c.role, c.proto, "UNICAST"), c.result) << c.port;
+        EXPECT_EQ(x->pack->port, c.local) << c.port << c.role << c.proto;
+        EXPECT_EQ(x->pack->remote_port, c.remote) << c.port << c.role << c.proto;
+        x->ops->release(x);
+        delete_xsocketmanager(&x);
+    }
+}
+
 struct Got {
     std::mutex mu;
     std::vector<std::string> data;

@@ -136,7 +136,10 @@ TEST_F(Pack, ConfigurationKeys)
                {"CAST_TYPE", "MULTICASTING-FOREVER"},
                {"NOT_A_KEY", "1"},
                {"CONSOLE_PRINT", "yes"}});
-    EXPECT_EQ(p->port, 4464);
+    EXPECT_EQ(p->port, 0) << "70000 is refused, not wrapped";
+    EXPECT_EQ(p->ops->set_config(p, "PORT", "70000"), -1);
+    EXPECT_EQ(p->ops->set_config(p, "PORT", "65535"), 0);
+    EXPECT_EQ(p->port, 65535);
     EXPECT_EQ(p->remote_port, 2654);
     EXPECT_EQ(std::string(p->desc), std::string(19, 'd')) << "cut to the field's room";
     EXPECT_STREQ(p->proto, "TCP");

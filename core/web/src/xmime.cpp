@@ -4,7 +4,8 @@
  * buffer's XMIME_CARRY are dropped; a chunk that would take the gathered
  * part past XMIME_GATHER bytes drops that part (0), and the header that ends
  * it completes nothing; the header search resumes where it stopped
- * instead of rescanning the whole part for every chunk; the boundary is
+ * instead of rescanning the whole part for every chunk, and so do the
+ * boundary search and the line-end searches; the boundary is
  * looked for in all the bytes gathered (not only as many as the chunk has),
  * and only a whole boundary line is taken, so a stream fed in small pieces
  * still yields its parts. */
@@ -17,6 +18,16 @@
 
 namespace {
 
+const xmime_scan kFreshScan = {0, -1, 0};
+
+/* The gathering buffer starts afresh: every search with it. */
+void restart_gathering(xmime *m)
+{
+    m->accumulated = 0;
+    m->search = xmime_search{0, 0, 0, 0};
+    m->boundary_scan = kFreshScan;
+}
+
 int m_spare() { return 0; }
 
 int m_final(xmime *m)
@@ -25,8 +36,9 @@ int m_final(xmime *m)
     free(m->boundary);
     free(m->value);
     m->carry = m->boundary = m->value = nullptr;
-    m->carry_length = m->accumulated = m->boundary_length = m->dropped = 0;
-    m->search = xmime_search{0, 0};
+    m->carry_length = m->boundary_length = m->dropped = 0;
+    m->work = 0;
+    restart_gathering(m);
     return 0;
 }
 
@@ -50,30 +62,45 @@ bool dash_line_at(const char *b, int p) { return b[p - 3] == '\r' && b[p - 2] ==
 /* The boundary is the text after "--" up to CR LF: from the last "CR LF --"
  * before end, or from a "--" that starts the bytes. Only a whole line is
  * taken (0 while its CR LF has not arrived), so a boundary cut by the end of
- * a chunk is never learnt half. */
-int m_find_boundary(xmime *m, const char *b, int end)
+ * a chunk is never learnt half. The search resumes where s left it, so bytes
+ * fed in pieces are looked at once each. */
+int find_boundary_from(xmime *m, const char *b, int end, xmime_scan *s)
 {
     if (end < 2)
         return 0;
-    int from = -1;
-    for (int p = end - 1; p >= 3 && from < 0; p--)
+    if (end < s->scanned)
+        *s = kFreshScan; /* other bytes than last time */
+    for (int p = s->scanned > 3 ? s->scanned : 3; p < end; p++)
         if (dash_line_at(b, p))
-            from = p + 1;
+            s->from = s->line = p + 1;
+    m->work += end - s->scanned;
+    s->scanned = end;
+    int from = s->from;
     if (from < 0 && b[0] == '-' && b[1] == '-')
         from = 2;
     if (from < 0)
         return 0;
-    int n = 0;
-    while (from + n + 1 < end && !(b[from + n] == '\r' && b[from + n + 1] == '\n'))
-        n++;
-    if (from + n + 1 >= end)
+    int q = s->line > from ? s->line : from;
+    const int scan_from = q;
+    while (q + 1 < end && !(b[q] == '\r' && b[q + 1] == '\n'))
+        q++;
+    m->work += q - scan_from;
+    s->line = q;
+    if (q + 1 >= end)
         return 0;
+    int n = q - from;
     if (n > XMIME_TEXT - 1)
         n = XMIME_TEXT - 1;
     memcpy(m->boundary, b + from, static_cast<size_t>(n));
     m->boundary[n] = '\0';
     m->boundary_length = n;
     return n;
+}
+
+int m_find_boundary(xmime *m, const char *b, int end)
+{
+    xmime_scan fresh = kFreshScan;
+    return find_boundary_from(m, b, end, &fresh);
 }
 
 /* The body before the highest "CR LF --" at or below start ends at its CR,
@@ -105,42 +132,56 @@ bool name_at(const xmime *m, const char *b, int p)
 }
 
 /* The Content-Type header from the search position on: the value (cut to
- * XMIME_TEXT - 1) into value, and the position after the blank line that
- * ends the header block, or 0 while the header or the blank line is not
- * complete. */
+ * XMIME_TEXT - 1, written once its line is complete) into value, and the
+ * position after the blank line that ends the header block, or 0 while the
+ * header or the blank line is not complete. Each search resumes where it
+ * stopped, so bytes fed in pieces are looked at once each. */
 int m_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
 {
-    int at = -1;
-    for (int p = s->position < 0 ? 0 : s->position; p + 12 <= n; p++)
-        if (name_at(m, b, p)) {
-            at = p;
-            break;
+    if (s->line_end == 0) {
+        int at = -1;
+        const int start = s->position < 0 ? 0 : s->position;
+        int p = start;
+        for (; p + 12 <= n; p++)
+            if (name_at(m, b, p)) {
+                at = p;
+                break;
+            }
+        m->work += p - start;
+        if (at < 0) {
+            if (n - 11 > s->position)
+                s->position = n - 11; /* a name cut by the chunk's end may still start there */
+            return 0;
         }
-    if (at < 0) {
-        if (n - 11 > s->position)
-            s->position = n - 11; /* a name cut by the chunk's end may still start there */
-        return 0;
-    }
-    s->position = at;
-    const int from = at + 11 + 3; /* the name's last letter, ":" and one blank */
-    int q = from, kept = 0;
-    bool line_end = false;
-    while (q < n - 1) {
-        if (b[q] == '\r' && b[q + 1] == '\n') {
-            line_end = true;
-            break;
+        s->position = at;
+        const int from = at + 11 + 3; /* the name's last letter, ":" and one blank */
+        int q = s->resume > from ? s->resume : from;
+        const int scan_from = q;
+        while (q < n - 1 && !(b[q] == '\r' && b[q + 1] == '\n'))
+            q++;
+        m->work += q - scan_from;
+        if (q >= n - 1) {
+            s->resume = q;
+            value[0] = '\0';
+            s->value_length = 0;
+            return 0;
         }
-        if (kept < XMIME_TEXT - 1)
-            value[kept++] = b[q];
-        q++;
+        int kept = q - from;
+        if (kept > XMIME_TEXT - 1)
+            kept = XMIME_TEXT - 1;
+        memcpy(value, b + from, static_cast<size_t>(kept));
+        value[kept] = '\0';
+        s->value_length = kept;
+        s->line_end = s->resume = q;
     }
-    value[kept > 0 ? kept : 0] = '\0';
-    s->value_length = kept;
-    if (!line_end)
-        return 0;
-    for (int p = q; p + 4 <= n; p++)
-        if (b[p] == '\r' && b[p + 1] == '\n' && b[p + 2] == '\r' && b[p + 3] == '\n')
+    int p = s->resume;
+    for (; p + 4 <= n; p++)
+        if (b[p] == '\r' && b[p + 1] == '\n' && b[p + 2] == '\r' && b[p + 3] == '\n') {
+            m->work += p - s->resume;
             return p + 4;
+        }
+    m->work += p - s->resume;
+    s->resume = p;
     return 0;
 }
 
@@ -154,15 +195,14 @@ int m_get_contents(xmime *m, const char *chunk, int length, char *gather, char *
         m->carry_length = 0;
     }
     if (static_cast<long long>(m->accumulated) + length > XMIME_GATHER) {
-        m->accumulated = 0; /* the part does not fit: drop it and wait for the next header */
-        m->search = xmime_search{0, 0};
+        restart_gathering(m); /* the part does not fit: drop it and wait for the next header */
         m->dropped = 1;
         return 0;
     }
     memcpy(gather + m->accumulated, chunk, static_cast<size_t>(length));
     m->gathered = m->accumulated + length;
     if (m->boundary_length == 0)
-        m->ops->find_boundary(m, gather, m->gathered);
+        find_boundary_from(m, gather, m->gathered, &m->boundary_scan);
     const int r = m->ops->get_header(m, gather, m->gathered, m->value, &m->search);
     if (r == 0) {
         m->accumulated += length;
@@ -176,9 +216,8 @@ int m_get_contents(xmime *m, const char *chunk, int length, char *gather, char *
         carried = XMIME_CARRY;
     memcpy(m->carry, gather + r, static_cast<size_t>(carried));
     m->carry_length = carried;
-    m->accumulated = 0;
     const int value_length = m->search.value_length;
-    m->search = xmime_search{0, 0};
+    restart_gathering(m);
     const int body = m->dropped ? 0 : m->ops->find_body_end(m, gather, r - value_length - 16);
     m->dropped = 0;
     m->gathered = 0;

@@ -2,7 +2,8 @@
  * to XXML_ITEM - 1 characters and terminated; a tag without ">" ends at the
  * end of the text; an attribute name without a following "=" or quote, or a
  * value without its closing quote, finds nothing (0); a callback index
- * outside 0 to 4 is refused (-1). */
+ * outside 0 to 4, and a null text, output or counter given to a helper, are
+ * refused (-1). */
 #include "xobject.h"
 #include "xxml.h"
 
@@ -22,6 +23,8 @@ void fire(xxml *x, int index, char *name)
 
 int x_get_attr(xxml *, const char *text, const char *name, char *out)
 {
+    if (out == nullptr)
+        return -1;
     out[0] = '\0';
     if (text == nullptr || name == nullptr || name[0] == '\0')
         return 0;
@@ -51,6 +54,8 @@ int x_get_attr(xxml *, const char *text, const char *name, char *out)
  * counted. */
 int x_get_data(xxml *, const char *text, char *out)
 {
+    if (text == nullptr || out == nullptr)
+        return -1;
     size_t n = 0;
     while (text[n] != '\0' && text[n] != '<')
         n++;
@@ -66,6 +71,8 @@ int x_get_data(xxml *, const char *text, char *out)
 
 int x_get_tag_id(xxml *, const char *text, char *out)
 {
+    if (text == nullptr || out == nullptr)
+        return -1;
     size_t n = 0;
     while (text[n] != '\0' && text[n] != ' ' && n < kMax)
         n++;
@@ -79,6 +86,8 @@ int x_get_tag_id(xxml *, const char *text, char *out)
  * ">", removed from the copy), else 1. */
 int x_get_tag(xxml *, const char *text, char *out, int *counter)
 {
+    if (text == nullptr || out == nullptr || counter == nullptr)
+        return -1;
     size_t n = 0;
     while (text[n] != '\0' && text[n] != '>')
         n++;

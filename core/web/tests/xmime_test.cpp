@@ -134,4 +134,31 @@ TEST_F(Mime, InputBeyondTheLimitsIsCutOrDropped)
         EXPECT_GE(m->ops->get_contents(m, t, static_cast<int>(strlen(t)), &gather[0], type), 0) << t;
 }
 
+/* Whatever a server sends and however it is cut, each byte fed is looked at
+ * a few times, not once per chunk that follows it. */
+TEST_F(Mime, TheWorkIsLinearInTheBytesFedWhateverTheyHold)
+{
+    const std::string fill(XMIME_GATHER - 4096, 'x');
+    const std::string openings[] = {
+        "",                                   /* a plain page: neither boundary nor header */
+        "\r\n--",                             /* a boundary line that never ends */
+        "--B\r\nContent-Type: ",              /* a header value that never ends */
+        "--B\r\nContent-Type: a\r\n",         /* a header block that never ends */
+        "--B\r\nContent-Type: a\r\n\r\n",     /* a part that never ends */
+    };
+    for (const std::string &opening : openings) {
+        m->ops->final(m);
+        ASSERT_EQ(m->ops->init(m), 0);
+        const std::string stream = opening + fill;
+        long long fed = 0;
+        for (size_t at = 0; at < stream.size(); at += 512) {
+            const std::string chunk = stream.substr(at, 512);
+            char type[XMIME_TEXT] = "";
+            EXPECT_EQ(m->ops->get_contents(m, chunk.data(), static_cast<int>(chunk.size()), &gather[0], type), 0);
+            fed += static_cast<long long>(chunk.size());
+        }
+        EXPECT_LE(m->work, 3 * fed) << "opening " << testing::PrintToString(opening);
+    }
+}
+
 } // namespace

@@ -129,6 +129,15 @@ TEST_F(Xml, TextThatBreaksTheRulesIsReadSafely)
     char out[XXML_ITEM];
     EXPECT_EQ(x->ops->get_attr(x, long_tag.c_str(), "a", out), 1);
     EXPECT_EQ(strlen(out), XXML_ITEM - 1u);
+    int walked = 0;
+    EXPECT_EQ(x->ops->get_attr(x, "<a b='1'>", "b", nullptr), -1) << "no output: refused";
+    EXPECT_EQ(x->ops->get_data(x, nullptr, out), -1);
+    EXPECT_EQ(x->ops->get_data(x, "abc", nullptr), -1);
+    EXPECT_EQ(x->ops->get_tag_id(x, nullptr, out), -1);
+    EXPECT_EQ(x->ops->get_tag_id(x, "a b", nullptr), -1);
+    EXPECT_EQ(x->ops->get_tag(x, nullptr, out, &walked), -1);
+    EXPECT_EQ(x->ops->get_tag(x, "a>", nullptr, &walked), -1);
+    EXPECT_EQ(x->ops->get_tag(x, "a>", out, nullptr), -1);
     srand(7);
     const char alphabet[] = "<>/?='\" ab\\\r\n";
     for (int round = 0; round < 2000; round++) {
