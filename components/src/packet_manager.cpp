@@ -31,9 +31,9 @@ public:
         if (send != 0)
             flags_ |= XPCAP_STOPPABLE | XPCAP_SEND;
         core_.call(&xpcappack_ops::set_recv_callback, on_frame, 0, static_cast<void *>(this));
-        core_.call(&xpcappack_ops::open, static_cast<const char *>(adapter));
-        core_.call(&xpcappack_ops::start, flags_);
-        return 0;
+        if (core_.call(&xpcappack_ops::open, static_cast<const char *>(adapter)) < 0)
+            return -1; /* no adapter with that MAC opened: nothing started */
+        return core_.call(&xpcappack_ops::start, flags_);
     }
     int STDMETHODCALLTYPE Close() override
     {

@@ -127,6 +127,9 @@ struct xsocketpack {
      * once, so that neither disconnect nor a send on handle 0 ever uses the
      * number again, which by then may belong to another file. */
     int own_number;
+    /* The address the own socket's status events name: for a client the
+     * server it reaches, else the own bound address (set by start). */
+    struct sockaddr_in own_address;
     /* Workers that may still touch the pack (xworker.h): counted by the
      * owner before each is created, left by the worker as its last touch.
      * Atomic accesses only. Nothing the workers reach is freed while it is

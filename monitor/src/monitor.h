@@ -69,7 +69,13 @@ struct SocketPanel {
     int32_t clients[MON_CLIENTS];
     FARPROC decoder_entry;        /* payloadlens's get_contents */
     HMODULE decoder_lib;
-    bool repeating; /* the message bar's continuous test-pattern send runs */
+    bool repeating; /* the message bar's continuous test-pattern send runs (window thread) */
+    /* A TCP client: the lamp shows requested until connected. Written by the
+     * window thread only while no channel thread runs. */
+    bool client_role;
+    /* A TCP client's connection is up: written by the channel's threads,
+     * read by the window thread, atomic accesses. */
+    int connected;
     alignas(cSocket) unsigned char channel_storage[sizeof(cSocket)];
 };
 
@@ -90,7 +96,7 @@ struct AdapterList {
 
 /* The serial panel's record: the five fields as they were at open. */
 struct SerialPanel {
-    char port_name[8];
+    char port_name[16]; /* the channel's room: 15 characters */
     char baud[8];
     char data_bits[8];
     char stop_bits[8];
@@ -136,8 +142,8 @@ int draw_lamp(UINT id, DRAWITEMSTRUCT *item);
 void set_lamp(Row lamp, int index);
 /* "%02X " per byte. */
 std::string hex_text(const void *data, int length);
-/* The data part of a row: text up to the first zero byte in mode 'A', hex
- * text otherwise. */
+/* The data part of a row, every byte shown: in mode 'A' printable
+ * characters as they are and the others as "\xNN", hex text otherwise. */
 std::string data_text(const char *data, int length);
 /* The control's text (at most size - 1 characters). */
 void control_text(Row row, char *out, int size);
@@ -150,6 +156,14 @@ void enable(Row row, bool on);
 void log_row(const char *tag, const std::string &rest);
 /* The decimal number of a field read with at most 31 characters. */
 int field_number(Row row);
+/* True when text is a whole decimal number from lo to hi (blanks around it
+ * allowed), stored in out. */
+bool number_in(const char *text, long lo, long hi, int *out);
+/* True for four dotted decimal numbers of 0 to 255. */
+bool is_ipv4(const char *text);
+/* A failed open: the row saying why, tagged with the panel, and the OPEN
+ * button shown again (the panel's close puts back the rest). */
+void open_failed(Row button, const char *tag, const std::string &why);
 
 /* ---- socket_panel.cpp ---- */
 void socket_open(MonitorState *m);
@@ -157,6 +171,8 @@ void socket_close(MonitorState *m);
 void socket_write(MonitorState *m);
 void socket_test_pattern(MonitorState *m);
 void message_bar(MonitorState *m);
+/* The continuous test-pattern send stops; MSG reads MSG again. */
+void stop_repeating(MonitorState *m);
 
 /* ---- packet_panel.cpp ---- */
 /* Start-up: the adapter list through the capture object made for the run. */

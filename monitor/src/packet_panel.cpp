@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -39,6 +40,8 @@ void fill_adapters(MonitorState *m)
         box->ops->cb_add(box, m->adapters.mac_texts[i]);
 }
 
+/* A failed open (no adapter chosen, or none with that MAC opened) says why
+ * and leaves the panel closed. */
 void packet_open(MonitorState *m)
 {
     AdapterList *a = &m->adapters;
@@ -46,11 +49,20 @@ void packet_open(MonitorState *m)
     selection_text(ROW_ADAPTER, selected);
     char mac[18];
     snprintf(mac, sizeof mac, "%.17s", selected);
-    if (a->capture != nullptr) {
+    std::string bad;
+    if (a->capture == nullptr || mac[0] == '\0') {
+        bad = "no adapter chosen (capturing needs root or cap_net_raw and cap_net_admin)";
+    } else {
         a->capture->SetCallback(on_packet, a);
-        a->capture->Open(mac, 0);
-        a->open = true;
+        if (a->capture->Open(mac, 0) < 0)
+            bad = std::string("adapter ") + mac + " cannot be opened for capture";
     }
+    if (!bad.empty()) {
+        open_failed(ROW_PACKET_OPEN, "Capture", bad);
+        packet_close(m);
+        return;
+    }
+    a->open = true;
     enable(ROW_PACKET_WRITE, true);
     set_lamp(ROW_PACKET_LAMP, LAMP_OPEN);
 }
@@ -58,7 +70,7 @@ void packet_open(MonitorState *m)
 void packet_close(MonitorState *m)
 {
     enable(ROW_PACKET_WRITE, false);
-    if (m->adapters.capture != nullptr)
+    if (m->adapters.capture != nullptr && m->adapters.open)
         m->adapters.capture->Close();
     m->adapters.open = false;
     set_lamp(ROW_PACKET_LAMP, LAMP_CLOSED);
@@ -69,8 +81,9 @@ void packet_write(MonitorState *m)
 {
     char text[1024];
     control_text(ROW_PACKET_DATA, text, sizeof text);
-    if (m->adapters.capture != nullptr)
-        m->adapters.capture->Write(text, static_cast<int>(strlen(text)));
+    if (m->adapters.capture != nullptr && text[0] != '\0' &&
+        m->adapters.capture->Write(text, static_cast<int>(strlen(text))) < 0)
+        log_row("Capture", "write failed: the frame was not sent");
 }
 
 void packet_end(MonitorState *m)

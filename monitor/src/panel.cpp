@@ -185,7 +185,19 @@ std::string data_text(const char *data, int length)
 {
     if (g_monitor->display_mode == 'H')
         return hex_text(data, length);
-    return std::string(data, strnlen(data, static_cast<size_t>(length)));
+    std::string out;
+    out.reserve(static_cast<size_t>(length));
+    for (int i = 0; i < length; i++) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x20 && b < 0x7F) {
+            out += static_cast<char>(b);
+        } else {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        }
+    }
+    return out;
 }
 
 void control_text(Row row, char *out, int size)
@@ -216,4 +228,46 @@ int field_number(Row row)
     char text[32];
     control_text(row, text, sizeof text);
     return atoi(text);
+}
+
+bool number_in(const char *text, long lo, long hi, int *out)
+{
+    while (*text == ' ')
+        text++;
+    if (*text < '0' || *text > '9')
+        return false;
+    long v = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        v = v * 10 + (*text - '0');
+        if (v > hi)
+            return false;
+    }
+    while (*text == ' ')
+        text++;
+    if (*text != '\0' || v < lo)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool is_ipv4(const char *text)
+{
+    int parts = 0;
+    for (const char *p = text;; p++) {
+        int digits = 0, value = 0;
+        for (; *p >= '0' && *p <= '9'; p++, digits++)
+            value = value * 10 + (*p - '0');
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        if (++parts == 4)
+            return *p == '\0';
+        if (*p != '.')
+            return false;
+    }
+}
+
+void open_failed(Row button, const char *tag, const std::string &why)
+{
+    log_row(tag, "open failed: " + why);
+    g_monitor->controls[button].w->ops->set_text(g_monitor->controls[button].w, "OPEN");
 }

@@ -2,6 +2,7 @@
  * from the fields, typed writes and reads, and the dump file. */
 #include "monitor.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -27,13 +28,32 @@ unsigned char element_type()
 
 } // namespace
 
+/* Key and count are checked before the block is opened; a failed open says
+ * why and leaves the panel closed. */
 void shm_open(MonitorState *m)
 {
-    const int key = field_number(ROW_SHM_KEY), count = field_number(ROW_SHM_COUNT);
+    char key_text[32], count_text[32];
+    control_text(ROW_SHM_KEY, key_text, sizeof key_text);
+    control_text(ROW_SHM_COUNT, count_text, sizeof count_text);
     const unsigned char type = block_type();
-    m->shm = new cSHM;
-    m->shm->Create();
-    m->shm->Open(key, count, type);
+    int key = 0, count = 0;
+    std::string bad;
+    if (!number_in(key_text, 0, INT_MAX, &key))
+        bad = std::string("invalid key ") + key_text;
+    else if (!number_in(count_text, 1, INT_MAX, &count))
+        bad = std::string("invalid count ") + count_text;
+    if (bad.empty()) {
+        m->shm = new cSHM;
+        m->shm->Create();
+        if (m->shm->Open(key, count, type) != 0)
+            bad = "key " + std::to_string(key) + ", " + std::to_string(count) + " elements: the block can be " +
+                  "neither created nor opened at that size";
+    }
+    if (!bad.empty()) {
+        open_failed(ROW_SHM_OPEN, "SharedMemory", bad);
+        shm_close(m);
+        return;
+    }
     enable(ROW_SHM_WRITE, true);
     enable(ROW_SHM_READ, true);
     enable(ROW_SHM_DUMP, true);
@@ -54,55 +74,141 @@ void shm_close(MonitorState *m)
     set_lamp(ROW_SHM_LAMP, LAMP_CLOSED);
 }
 
-/* Bytes and raw elements are copied from the data field's buffer, element
- * count bytes of it: a count beyond the buffer is refused (nothing written),
- * and the bytes after the typed text are zeros. Bits, words and integers
- * take one element from the text whatever the count. */
+namespace {
+
+bool whole_text_type(unsigned char type) { return type != 'b' && type != 'w' && type != 'N'; }
+
+/* The index and element count fields, checked; a row says what is wrong. */
+bool place(const char *what, int *index, int *count)
+{
+    char index_text[32], count_text[32];
+    control_text(ROW_SHM_INDEX, index_text, sizeof index_text);
+    control_text(ROW_SHM_ELEMENTS, count_text, sizeof count_text);
+    if (!number_in(index_text, 0, INT_MAX, index)) {
+        log_row("SharedMemory", std::string(what) + " refused: invalid index " + index_text);
+        return false;
+    }
+    if (!number_in(count_text, 1, INT_MAX, count)) {
+        log_row("SharedMemory", std::string(what) + " refused: invalid element count " + count_text);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/* BYTE and unknown elements take the whole text: the count is the text's
+ * length, and a larger count typed is refused (it would pass the text). Bit,
+ * word and int take one element from the text: a number for bit and int, the
+ * first two characters for word (one character: 0 and its code). A write
+ * beyond the block is refused with a row. */
 void shm_write(MonitorState *m)
 {
+    if (m->shm == nullptr)
+        return;
     char data[1024];
     memset(data, 0, sizeof data);
     control_text(ROW_SHM_DATA, data, sizeof data);
-    const int count = field_number(ROW_SHM_ELEMENTS);
-    const unsigned char type = element_type();
-    const bool copies_count = type != 'b' && type != 'w' && type != 'N';
-    if (m->shm == nullptr || (copies_count && count > static_cast<int>(sizeof data)))
+    int index = 0, count = 0;
+    if (!place("write", &index, &count))
         return;
-    m->shm->Write(data, count, field_number(ROW_SHM_INDEX), type);
+    const unsigned char type = element_type();
+    if (whole_text_type(type)) {
+        const int length = static_cast<int>(strlen(data));
+        if (length == 0) {
+            log_row("SharedMemory", "write refused: no data");
+            return;
+        }
+        if (count > length) {
+            log_row("SharedMemory", "write refused: " + std::to_string(count) + " elements, but the data has " +
+                                        std::to_string(length));
+            return;
+        }
+        count = length;
+    }
+    if (m->shm->Write(data, count, index, type) < 0)
+        log_row("SharedMemory", "write refused: beyond the block of " + std::to_string(m->shm->GetSize()) + " bytes");
 }
 
-/* The row shows at most the first 1023 bytes. The read goes to a buffer of
- * the block's size (any read the block can hold fits it; one it cannot is
- * refused by the channel and leaves the row empty), then is cut for the
- * row's 1024-byte buffer. */
+namespace {
+
+/* n elements of the type read at index as the row shows them: bytes as data
+ * text; words, ints and bits as their numbers (in mode 'H' the element
+ * bytes in hex; bits as 0 and 1 in both). "" with a row when refused. */
+bool read_row(MonitorState *m, int n, int index, unsigned char type, std::string *row)
+{
+    const int size = m->shm->GetSize();
+    const int width = type == 'w' ? 2 : type == 'N' ? 4 : 1;
+    if (type == 'b') {
+        if (n > 1024)
+            n = 1024;
+        char byte[1] = {0};
+        if (static_cast<long long>(index) + n - 1 > INT_MAX || m->shm->Read(byte, 1, index + n - 1, 'b') < 0) {
+            log_row("SharedMemory", "read refused: beyond the block of " + std::to_string(size) + " bytes");
+            return false;
+        }
+        for (int i = 0; i < n; i++)
+            *row += (i > 0 ? " " : "") + std::to_string(m->shm->Read(byte, 1, index + i, 'b'));
+        return true;
+    }
+    if (static_cast<long long>(n) * width > size) { /* no block holds it: refused below without a buffer */
+        log_row("SharedMemory", "read refused: beyond the block of " + std::to_string(size) + " bytes");
+        return false;
+    }
+    std::vector<char> bytes(static_cast<size_t>(n) * width + 1, '\0');
+    if (m->shm->Read(bytes.data(), n, index, type) < 0) {
+        log_row("SharedMemory", "read refused: beyond the block of " + std::to_string(size) + " bytes");
+        return false;
+    }
+    const int shown = n * width > 1023 ? 1023 : n * width; /* the row shows at most 1023 bytes */
+    if (width == 1 || m->display_mode == 'H') {
+        *row = data_text(bytes.data(), shown);
+        return true;
+    }
+    for (int i = 0; i + width <= shown; i += width) {
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data() + i);
+        const long long v = width == 2 ? (b[0] << 8 | b[1])
+                                       : static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 |
+                                                              b[2] << 8 | b[3]);
+        *row += (i > 0 ? " " : "") + std::to_string(v);
+    }
+    return true;
+}
+
+} // namespace
+
 void shm_read(MonitorState *m)
 {
-    const int n = field_number(ROW_SHM_ELEMENTS), index = field_number(ROW_SHM_INDEX);
-    char row[1024];
-    memset(row, 0, sizeof row);
-    if (m->shm != nullptr) {
-        const int size = m->shm->GetSize();
-        std::vector<char> all(static_cast<size_t>(size > 0 ? size : 0) + sizeof row, '\0');
-        m->shm->Read(all.data(), n, index, element_type());
-        memcpy(row, all.data(), sizeof row - 1);
-    }
-    append_log(row);
+    int index = 0, n = 0;
+    if (m->shm == nullptr || !place("read", &index, &n))
+        return;
+    std::string row;
+    if (read_row(m, n, index, element_type(), &row))
+        append_log(row.c_str());
 }
 
 /* dump.YYYY.MM.DD.hh.mm.ss.log in the current folder: the whole block as
- * dump_buffer writes it. Two dumps within a second write one file. */
+ * dump_buffer writes it, whatever the type box says. Two dumps within a
+ * second write one file. A row names the file and its size. */
 void shm_dump(MonitorState *m)
 {
     if (m->shm == nullptr)
         return;
-    const int count = field_number(ROW_SHM_COUNT);
-    const unsigned char type = block_type();
     const int size = m->shm->GetSize();
-    std::vector<char> block(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        m->shm->Read(block.data(), count, 0, type);
+    std::vector<char> block(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');
+    if (size > 0 && m->shm->Read(block.data(), size, 0, 'B') < 0) {
+        log_row("SharedMemory", "dump failed: the block cannot be read");
+        return;
+    }
     char name[64];
     snprintf(name, sizeof name, "dump.%s.log",
              m->host->get_curr_time(".", ".", ".", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-    m->host->dump_buffer("dump", block.data(), size > 0 ? size : 0, name);
+    char folder[MAX_PATH] = "";
+    const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    const std::string path = (length > 0 && length < sizeof folder ? std::string(folder) + "/" : "") + name;
+    if (m->host->dump_buffer("dump", block.data(), size > 0 ? size : 0, name) < 0) {
+        log_row("SharedMemory", "dump failed: cannot write " + path);
+        return;
+    }
+    log_row("SharedMemory", "dumped " + std::to_string(size) + " bytes to " + path);
 }

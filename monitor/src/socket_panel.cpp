@@ -3,6 +3,7 @@
  * the message bar. */
 #include "monitor.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,10 +47,55 @@ int on_recv_from(int, char *data, int length, char *ip, short port, void *)
 {
     set_lamp(ROW_SOCKET_LAMP, LAMP_BUSY);
     char head[64];
-    snprintf(head, sizeof head, "%s %d ", ip, port);
+    snprintf(head, sizeof head, "%s %u ", ip, static_cast<unsigned short>(port)); /* ports are 0 to 65535 */
     log_row("OnRecvFrom", head + data_text(data, length));
     set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
     return 0;
+}
+
+/* The socket channel's codes by name, with what they mean to a user. */
+const struct {
+    int code;
+    const char *name, *meaning;
+} kCodes[] = {
+    {0, "CONNECTED", "connected"},
+    {-9000, "CLOSED_BY_RECEIVER", "closed"},
+    {-9001, "NOT_CONNECTED", "not connected, or closed by the peer"},
+    {-9002, "RESET", "reset by the peer"},
+    {-9003, "CONNECTING", "connecting"},
+    {-9005, "CLOSING", "closing"},
+    {-9006, "CLOSED", "closed"},
+    {-9100, "NO_SOCKET", "cannot create the socket"},
+    {-9101, "NO_ADDRESSES", "cannot set up the addresses"},
+    {-9102, "NO_OPTIONS", "cannot set the socket options"},
+    {-9103, "NO_BIND", "cannot bind"},
+    {-9104, "NO_JOIN", "cannot join the group"},
+    {-9105, "NO_LISTEN", "cannot listen"},
+    {-1, "FAILED", "refused by the channel"},
+};
+
+std::string code_text(int code)
+{
+    for (auto &c : kCodes)
+        if (c.code == code)
+            return std::to_string(code) + " " + c.name + ", " + c.meaning;
+    return std::to_string(code);
+}
+
+/* Why an open failed, from the channel's code and the socket error the
+ * failed call left on this thread. */
+std::string open_failure(const SocketPanel *s, int code, int error)
+{
+    std::string why;
+    if (code == -9103 && error == WSAEADDRINUSE)
+        why = std::string("port ") + s->port + " in use";
+    else if (code == -9103 && error == WSAEADDRNOTAVAIL)
+        why = std::string("address ") + s->address + " is not one of this machine's";
+    else if ((code == -9100 || code == -9103) && error == WSAEACCES)
+        why = std::string("no rights (raw sockets and ports below 1024 need root or cap_net_raw)");
+    else if (code == -9101)
+        why = std::string("port ") + s->port + " cannot be used here";
+    return (why.empty() ? "" : why + " (") + code_text(code) + (why.empty() ? "" : ")");
 }
 
 int on_conn_status(int key, char *ip, int port, int status, void *user)
@@ -71,28 +117,74 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
     char rest[64];
     snprintf(rest, sizeof rest, "%s %d %d", ip, port, status);
     log_row("OnConnStatus", rest);
+    if (s->client_role && status == 0) {
+        __atomic_store_n(&s->connected, 1, __ATOMIC_RELEASE);
+        set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
+    } else if (s->client_role && (status == -9001 || status == -9002)) {
+        __atomic_store_n(&s->connected, 0, __ATOMIC_RELEASE);
+        set_lamp(ROW_SOCKET_LAMP, LAMP_REQUESTED); /* open, but not connected */
+        char where[64];
+        snprintf(where, sizeof where, "%s %d: ", ip, port);
+        log_row("Socket", std::string("no connection to ") + where + code_text(status));
+    }
     return 0;
 }
 
-/* Hex pairs to bytes: a blank starts a new pair, and every two characters
- * in a row make one byte (so "414243" is three bytes); a lone character is
- * dropped. */
-int hex_bytes(const char *text, char *out)
+/* Hex groups to bytes: blanks separate groups, and every two digits of a
+ * group make one byte (so "414243" is three bytes). A character that is not
+ * a hex digit, or a group with a digit left over, refuses the whole text:
+ * the bad group is returned in bad and -1. */
+int hex_bytes(const char *text, char *out, std::string *bad)
 {
-    int n = 0, p = 0;
-    char pair[3] = "";
-    for (const char *c = text; *c != '\0'; c++) {
+    int n = 0;
+    for (const char *c = text; *c != '\0';) {
         if (*c == ' ') {
-            p = 0;
+            c++;
             continue;
         }
-        pair[p++] = *c;
-        if (p == 2) {
-            out[n++] = static_cast<char>(g_monitor->host->hex_to_digit(pair));
-            p = 0;
+        const char *group = c;
+        while (*c != '\0' && *c != ' ')
+            c++;
+        const size_t length = static_cast<size_t>(c - group);
+        bool ok = length % 2 == 0;
+        for (const char *d = group; d < c && ok; d++)
+            ok = isxdigit(static_cast<unsigned char>(*d)) != 0;
+        if (!ok) {
+            *bad = std::string(group, length);
+            return -1;
         }
+        for (const char *d = group; d < c; d += 2)
+            out[n++] = static_cast<char>(g_monitor->host->hex_to_digit(d));
     }
     return n;
+}
+
+bool tcp_server(const SocketPanel *s) { return s->protocol[0] == 'T' && s->role[0] == 'S'; }
+
+/* A row when a send failed; sends that went out are not logged. */
+void report_send(int rc, const char *what)
+{
+    if (rc < 0)
+        log_row("Socket", std::string(what) + " not sent: " + code_text(rc));
+}
+
+/* The TCP server's clients get what is typed, each of them; a row says how
+ * many. */
+void send_to_clients(SocketPanel *s, const char *bytes, int n)
+{
+    int sent = 0, failed = 0;
+    for (int i = 0; i < MON_CLIENTS; i++) {
+        const int32_t client = client_at(s, i);
+        if (client > 0)
+            (s->channel->Send(client, const_cast<char *>(bytes), n) == n ? sent : failed)++;
+    }
+    char row[96];
+    if (sent + failed == 0)
+        snprintf(row, sizeof row, "no client connected: nothing sent");
+    else
+        snprintf(row, sizeof row, "%d bytes sent to %d client%s%s", n, sent, sent == 1 ? "" : "s",
+                 failed > 0 ? (", " + std::to_string(failed) + " failed").c_str() : "");
+    log_row("Socket", row);
 }
 
 /* The viewer program named by TRAFVIEW_VIEWER, with the camera host of
@@ -123,6 +215,9 @@ void start_viewer()
 
 } // namespace
 
+/* Address and port are checked before anything is opened; a failed open
+ * says why in a row and leaves the panel closed. A TCP client's lamp shows
+ * requested until its connection is up. */
 void socket_open(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
@@ -135,36 +230,62 @@ void socket_open(MonitorState *m)
     snprintf(s->role, sizeof s->role, "%.31s", text);
     selection_text(ROW_PROTOCOL, text);
     snprintf(s->protocol, sizeof s->protocol, "%.31s", text);
-    enable(ROW_SOCKET_WRITE, true);
+    int port = 0;
+    const bool any_address = s->address[0] == '\0' && s->role[0] == 'S';
+    if (!any_address && !is_ipv4(s->address)) {
+        open_failed(ROW_SOCKET_OPEN, "Socket", std::string("invalid address ") + s->address);
+        socket_close(m);
+        return;
+    }
+    if (!number_in(s->port, 1, 65535, &port)) {
+        open_failed(ROW_SOCKET_OPEN, "Socket", std::string("invalid port ") + s->port);
+        socket_close(m);
+        return;
+    }
     clear_clients(s);
     s->decoder_lib = LoadLibraryA("payloadlens.dll");
     s->decoder_entry = s->decoder_lib != nullptr ? GetProcAddress(s->decoder_lib, "get_contents") : nullptr;
-    if (s->channel == nullptr) {
-        s->channel = new (s->channel_storage) cSocket;
-        s->channel->Create();
-        s->channel->SetCBRecv(on_recv, s);
-        s->channel->SetCBRecvFrom(on_recv_from, s);
-        s->channel->SetCBConnStatus(on_conn_status, s);
+    if (s->channel != nullptr)
+        return;
+    s->client_role = s->role[0] == 'C' && s->protocol[0] == 'T';
+    s->channel = new (s->channel_storage) cSocket;
+    s->channel->Create();
+    s->channel->SetCBRecv(on_recv, s);
+    s->channel->SetCBRecvFrom(on_recv_from, s);
+    s->channel->SetCBConnStatus(on_conn_status, s);
+    const int rc =
         s->channel->Open(s->address, s->port, s->role, s->protocol, s->cast, is_checked(ROW_REPLY_READ) ? 1 : 0);
+    if (rc < 0) {
+        const int error = WSAGetLastError();
+        open_failed(ROW_SOCKET_OPEN, "Socket", open_failure(s, rc, error));
+        socket_close(m);
+        return;
     }
-    set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
+    enable(ROW_SOCKET_WRITE, true);
+    if (!s->client_role)
+        set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
 }
 
 void socket_close(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
     enable(ROW_SOCKET_WRITE, false);
-    s->repeating = false;
+    stop_repeating(m);
     if (s->channel != nullptr) {
         s->channel->Close();
         s->channel->Destroy();
         s->channel->~cSocket();
         s->channel = nullptr;
     }
+    s->client_role = false;
+    __atomic_store_n(&s->connected, 0, __ATOMIC_RELEASE);
     clear_clients(s);
     set_lamp(ROW_SOCKET_LAMP, LAMP_CLOSED);
 }
 
+/* Text or hex to the channel: a TCP server's clients each, a TCP client's
+ * server, or a datagram to the address and port the fields hold now. Bad
+ * hex, a bad address or port, and a failed send each give a row. */
 void socket_write(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
@@ -175,19 +296,30 @@ void socket_write(MonitorState *m)
     selection_text(ROW_ROLE, role);
     if (s->channel != nullptr && text[0] != '\0') {
         int n;
+        std::string bad;
         if (m->display_mode == 'A') {
             n = static_cast<int>(strlen(text));
             memcpy(bytes, text, static_cast<size_t>(n));
         } else {
-            n = hex_bytes(text, bytes);
+            n = hex_bytes(text, bytes, &bad);
         }
-        if (protocol[0] == 'T') {
-            s->channel->Send(0, bytes, n);
+        if (n < 0) {
+            log_row("Socket", "bad hex group \"" + bad + "\": nothing sent");
+        } else if (protocol[0] == 'T' && tcp_server(s)) {
+            send_to_clients(s, bytes, n);
+        } else if (protocol[0] == 'T') {
+            report_send(s->channel->Send(0, bytes, n), "write");
         } else {
-            char address[32], port[8];
+            char address[32], port_text[8];
+            int port = 0;
             control_text(ROW_ADDRESS, address, sizeof address);
-            control_text(ROW_PORT, port, sizeof port);
-            s->channel->SendTo(0, bytes, n, address, static_cast<short>(atoi(port)));
+            control_text(ROW_PORT, port_text, sizeof port_text);
+            if (!is_ipv4(address))
+                log_row("Socket", std::string("invalid address ") + address + ": nothing sent");
+            else if (!number_in(port_text, 1, 65535, &port))
+                log_row("Socket", std::string("invalid port ") + port_text + ": nothing sent");
+            else
+                report_send(s->channel->SendTo(0, bytes, n, address, static_cast<short>(port)), "write");
         }
     }
     if (s->channel != nullptr && role[0] == 'C' && is_checked(ROW_REPLY_READ)) {
@@ -200,13 +332,32 @@ void socket_write(MonitorState *m)
     }
 }
 
+/* Who the test pattern goes to: a TCP server's first client, a connected
+ * TCP client's server (its own socket, key 0); -1 when there is none. */
+int pattern_target(SocketPanel *s)
+{
+    if (s->channel == nullptr || s->protocol[0] != 'T')
+        return -1;
+    if (s->role[0] == 'S') {
+        const int key = client_at(s, 0);
+        return key > 0 ? key : -1;
+    }
+    return __atomic_load_n(&s->connected, __ATOMIC_ACQUIRE) ? 0 : -1;
+}
+
 /* 29-byte frames from offset 0 of a 4096-byte buffer (0x02, a counter from
  * 10, A to Z, 0x03), each whole frame logged, then the buffer's first 1024
- * bytes sent to the first client. */
+ * bytes sent to the target. Without a target a row says so, nothing is
+ * logged or sent, and a continuous run stops. */
 void socket_test_pattern(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
-    const int key = client_at(s, 0);
+    const int key = pattern_target(s);
+    if (key < 0) {
+        log_row("Socket", "test pattern: no client to send to");
+        stop_repeating(m);
+        return;
+    }
     static char pattern[4096];
     const int frame = 29;
     unsigned char counter = 10;
@@ -220,16 +371,22 @@ void socket_test_pattern(MonitorState *m)
         memcpy(pattern + at, one, static_cast<size_t>(room < frame ? room : frame));
         if (room < frame)
             break;
-        append_log(m->display_mode == 'A' ? std::string(one, frame).c_str() : hex_text(one, frame).c_str());
+        append_log(data_text(one, frame).c_str());
     }
-    if (s->channel != nullptr)
-        s->channel->Send(key, pattern, 1024);
+    report_send(s->channel->Send(key, pattern, 1024), "test pattern");
     if (s->repeating) /* the next send of the continuous run, after what is waiting */
         PostMessageA(m->panel->hwnd, MON_TEST_PATTERN, 0, 0);
 }
 
+void stop_repeating(MonitorState *m)
+{
+    m->socket.repeating = false;
+    m->controls[ROW_MSG].w->ops->set_text(m->controls[ROW_MSG].w, "MSG");
+}
+
 /* 'O' starts the viewer, 'C' closes the recorder window, anything else
- * starts the continuous test-pattern send, or stops it when it runs. */
+ * starts the continuous test-pattern send (the button reads STOP while it
+ * runs), or stops it when it runs. */
 void message_bar(MonitorState *m)
 {
     char text[256];
@@ -240,9 +397,11 @@ void message_bar(MonitorState *m)
         HWND recorder = FindWindowA(nullptr, "recbox");
         if (recorder != nullptr)
             PostMessageA(recorder, WM_CLOSE, 0, 0);
+    } else if (m->socket.repeating) {
+        stop_repeating(m);
     } else {
-        m->socket.repeating = !m->socket.repeating;
-        if (m->socket.repeating)
-            PostMessageA(m->panel->hwnd, MON_TEST_PATTERN, 0, 0);
+        m->socket.repeating = true;
+        m->controls[ROW_MSG].w->ops->set_text(m->controls[ROW_MSG].w, "STOP");
+        PostMessageA(m->panel->hwnd, MON_TEST_PATTERN, 0, 0);
     }
 }

@@ -72,8 +72,8 @@ TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)
 }
 
 /* A network namespace of the test thread's own with nothing but lo: no
- * capture adapter, an empty box, an OPEN that passes the empty text
- * harmlessly, and the other panels as before. */
+ * capture adapter, an empty box, an OPEN that says there is nothing to open
+ * and leaves the panel closed, and the other panels as before. */
 class NoAdapters : public Monitor {
 protected:
     void SetUp() override
@@ -99,11 +99,10 @@ TEST_F(NoAdapters, TheBoxStaysEmptyAndTheMonitorWorks)
     EXPECT_EQ(state_.adapters.mac_count, 0);
     EXPECT_EQ(SendMessageA(hwnd(ROW_ADAPTER), CB_GETCOUNT, 0, 0), 0);
     press(ROW_PACKET_OPEN);
-    EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_OPEN) << "a failed open still shows the open state";
-    type(ROW_PACKET_DATA, "nothing to send it on");
-    press(ROW_PACKET_WRITE);
-    press(ROW_PACKET_OPEN);
+    EXPECT_NE(cell(rows() - 1, 1).find("Capture : open failed: no adapter chosen"), std::string::npos);
+    EXPECT_EQ(text(ROW_PACKET_OPEN), "OPEN") << "a failed open leaves the panel closed";
     EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_CLOSED);
+    EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
     append_log("still logging");
     EXPECT_EQ(cell(rows() - 1, 1), "still logging");
 }

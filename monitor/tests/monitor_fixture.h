@@ -4,10 +4,39 @@
 #define MONITOR_FIXTURE_H
 
 #include "monitor.h"
+#include "net_support.h"
 #include "ui_support.h"
 #include "xbind.h"
 
 #include <string>
+
+/* A TCP client of the test's own on 127.0.0.1:port. */
+inline SOCKET connect_to(u_short port)
+{
+    SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(port);
+    EXPECT_EQ(connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    return c;
+}
+
+/* What c receives, up to want bytes (or until it closes), while this (the
+ * window) thread keeps serving the channel's rows: a channel thread waits
+ * for its row before it echoes. */
+inline std::string receive(SOCKET c, size_t want)
+{
+    std::string got;
+    char buf[4096];
+    pump_until([&] {
+        while (wait_ready(c, false, 0) == 1) {
+            int n = recv(c, buf, static_cast<int>(sizeof buf), 0);
+            if (n <= 0)
+                return true;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got.size() >= want;
+    });
+    return got;
+}
 
 class Monitor : public UiTest {
 protected:
@@ -85,6 +114,16 @@ protected:
     {
         select(ROW_MODE, item);
         SendMessageA(hwnd(ROW_MODE), WM_COMMAND, MAKEWPARAM(0, 1), 0); /* what the drop-down list sends */
+    }
+    /* A UDP unicast server opened on a loopback port the kernel picked. */
+    u_short open_udp_server()
+    {
+        HeldUdpPort own;
+        type(ROW_PORT, own.text().c_str());
+        select(ROW_PROTOCOL, "UDP");
+        own.release();
+        press(ROW_SOCKET_OPEN);
+        return own.port();
     }
     int lamp(Row row)
     {

@@ -148,34 +148,6 @@ TEST_F(Monitor, TestPatternGoesToTheFirstClient)
     EXPECT_EQ(got.substr(0, 29), std::string("\x02\x0a") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + "\x03");
 }
 
-/* A TCP client of the test's own on 127.0.0.1:port. */
-SOCKET connect_to(const std::string &port)
-{
-    SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(static_cast<u_short>(atoi(port.c_str())));
-    EXPECT_EQ(connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    return c;
-}
-
-/* What c receives, up to want bytes, while this (the window) thread keeps
- * serving the channel's rows: a channel thread waits for its row before it
- * echoes. */
-std::string receive(SOCKET c, size_t want)
-{
-    std::string got;
-    char buf[4096];
-    pump_until([&] {
-        if (wait_ready(c, false, 0) == 1) {
-            int n = recv(c, buf, static_cast<int>(sizeof buf), 0);
-            if (n <= 0)
-                return true;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got.size() >= want;
-    });
-    return got;
-}
-
 TEST_F(Monitor, EchoToThreeClientsAndAResetFreesTheLowestSlot)
 {
     Winsock winsock;
@@ -185,7 +157,7 @@ TEST_F(Monitor, EchoToThreeClientsAndAResetFreesTheLowestSlot)
     press(ROW_SOCKET_OPEN);
     SOCKET c[3];
     for (SOCKET &s : c)
-        s = connect_to(port.text());
+        s = connect_to(port.port());
     ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[2], __ATOMIC_ACQUIRE) != 0; }));
     ASSERT_EQ(send(c[1], "one", 3, 0), 3);
     for (SOCKET s : c)
@@ -201,7 +173,7 @@ TEST_F(Monitor, EchoToThreeClientsAndAResetFreesTheLowestSlot)
     closesocket(c[1]); /* a reset */
     ASSERT_NE(wait_row(" -9002"), "");
     EXPECT_EQ(state_.socket.clients[1], 0) << "the reset client's slot is free";
-    SOCKET next = connect_to(port.text());
+    SOCKET next = connect_to(port.port());
     ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[1], __ATOMIC_ACQUIRE) != 0; }))
         << "the next client takes the lowest free slot";
     EXPECT_EQ(state_.socket.clients[2], kept);
@@ -212,11 +184,7 @@ TEST_F(Monitor, EchoToThreeClientsAndAResetFreesTheLowestSlot)
 TEST_F(Monitor, UdpWriteGoesToTheFieldsAsTheyAreNow)
 {
     Winsock winsock;
-    HeldUdpPort own;
-    type(ROW_PORT, own.text().c_str());
-    select(ROW_PROTOCOL, "UDP");
-    own.release();
-    press(ROW_SOCKET_OPEN);
+    open_udp_server();
     u_short target = 0;
     SOCKET rx = bound_socket(SOCK_DGRAM, &target);
     type(ROW_PORT, std::to_string(target).c_str()); /* changed after the open */
@@ -232,9 +200,10 @@ TEST_F(Monitor, MessageBarRepeatsThePatternUntilPressedAgainAndTheWindowAnswers)
     ReservedTcpPort port;
     type(ROW_PORT, port.text().c_str());
     press(ROW_SOCKET_OPEN);
-    SOCKET c = connect_to(port.text());
+    SOCKET c = connect_to(port.port());
     ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[0], __ATOMIC_ACQUIRE) != 0; }));
     press(ROW_MSG); /* an empty message field: the continuous send */
+    EXPECT_EQ(text(ROW_MSG), "STOP") << "while it runs";
     std::string got;
     std::atomic<bool> answered{false};
     std::thread asker([&] { /* another thread's call to the window is served meanwhile */
@@ -247,6 +216,7 @@ TEST_F(Monitor, MessageBarRepeatsThePatternUntilPressedAgainAndTheWindowAnswers)
     EXPECT_TRUE(pump_until([&] { return answered.load(); }));
     asker.join();
     press(ROW_MSG);
+    EXPECT_EQ(text(ROW_MSG), "MSG");
     pump_for(100); /* a send already queued may still run */
     const int settled = rows();
     pump_for(300);
@@ -342,27 +312,26 @@ TEST_F(Monitor, SharedMemoryOnTheDefaultKeyIsSharedWithAnotherProgram)
     char got[4] = "";
     EXPECT_EQ(other.Read(got, 3, 0, 'B'), 0);
     EXPECT_EQ(std::string(got, 3), "ABC");
-    /* the element count says how many bytes of the data field's buffer go */
+    /* a BYTE write takes the whole text; a larger count is refused */
     type(ROW_SHM_INDEX, "200");
     type(ROW_SHM_DATA, "DE");
-    type(ROW_SHM_ELEMENTS, "3000");
-    press(ROW_SHM_WRITE);
-    char at200[5] = {1, 1, 1, 1, 1};
-    EXPECT_EQ(other.Read(at200, 5, 200, 'B'), 0);
-    EXPECT_EQ(std::string(at200, 5), std::string(5, '\0')) << "more than the buffer holds: nothing written";
-    type(ROW_SHM_ELEMENTS, "5");
-    press(ROW_SHM_WRITE);
-    EXPECT_EQ(other.Read(at200, 5, 200, 'B'), 0);
-    EXPECT_EQ(std::string(at200, 5), std::string("DE\0\0\0", 5)) << "zeros after the text";
+    for (const char *refused : {"3000", "5"}) {
+        type(ROW_SHM_ELEMENTS, refused);
+        press(ROW_SHM_WRITE);
+        char at200[5] = {1, 1, 1, 1, 1};
+        EXPECT_EQ(other.Read(at200, 5, 200, 'B'), 0);
+        EXPECT_EQ(std::string(at200, 5), std::string(5, '\0')) << refused << " elements of a 2-byte text: nothing written";
+    }
 
     char xyz[] = "XYZ";
     ASSERT_EQ(other.Write(xyz, 3, 100, 'B'), 0);
     type(ROW_SHM_INDEX, "100");
+    type(ROW_SHM_ELEMENTS, "4");
     press(ROW_SHM_READ);
-    EXPECT_EQ(cell(rows() - 1, 1), "XYZ");
+    EXPECT_EQ(cell(rows() - 1, 1), "XYZ\\x00") << "every byte read, the zero too";
     type(ROW_SHM_INDEX, "10239");
     press(ROW_SHM_READ);
-    EXPECT_EQ(cell(rows() - 1, 1), "") << "beyond the block: an empty row";
+    EXPECT_EQ(cell(rows() - 1, 1), "        SharedMemory : read refused: beyond the block of 10240 bytes");
 
     std::string big(3000, 'q');
     ASSERT_EQ(other.Write(&big[0], 3000, 5000, 'B'), 0);

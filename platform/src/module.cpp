@@ -160,3 +160,17 @@ extern "C" DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size)
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(len);
 }
+
+extern "C" DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf)
+{
+    char path[PATH_MAX];
+    if (getcwd(path, sizeof path) == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    const size_t len = strlen(path);
+    if (buf == nullptr || len >= size)
+        return static_cast<DWORD>(len + 1);
+    memcpy(buf, path, len + 1);
+    return static_cast<DWORD>(len);
+}

@@ -82,6 +82,13 @@ TEST(Module, FileNames)
     EXPECT_EQ(n, strlen(buf));
     EXPECT_NE(strstr(buf, "platform_tests"), nullptr) << buf;
 
+    char cwd[MAX_PATH];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof buf, buf), strlen(cwd));
+    EXPECT_STREQ(buf, cwd);
+    char tiny[2];
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof tiny, tiny), strlen(cwd) + 1) << "the size it needs";
+
     char small[5];
     SetLastError(0);
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), sizeof small);

@@ -26,6 +26,9 @@ PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name);
 /* NULL names the executable. Truncates to size - 1 characters and returns size
  * with ERROR_INSUFFICIENT_BUFFER when the path does not fit. */
 PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
+/* The process's current directory: its length without the terminator, or,
+ * when it does not fit, the size it needs with the terminator (0 on failure). */
+PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf);
 
 /* ---- handles ---- */
 PLATFORM_API BOOL CloseHandle(HANDLE h);

@@ -6,7 +6,8 @@
  * reader first and free nothing it reaches while it runs; every slot after
  * destroy or release returns -1; the reader's buffer has a spare byte after
  * its 1024, so a consumer may terminate the data in place; the reader waits
- * for bytes or its stop request instead of polling every millisecond. */
+ * for bytes or its stop request instead of polling every millisecond; the
+ * manager's start fails (-1, no reader) when the device did not open. */
 #include "xobject.h"
 #include "xserial.h"
 #include "xworker.h"
@@ -78,6 +79,10 @@ HANDLE s_open(xserial *s)
     if (s->handle != nullptr)
         return nullptr; /* open already: close comes first */
     s->handle = CreateFileA(s->device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (s->handle == INVALID_HANDLE_VALUE) {
+        s->handle = nullptr; /* the last error stays CreateFileA's: why the device did not open */
+        return nullptr;
+    }
     if (s->ops->configure(s) != 0) {
         s_close(s);
         return nullptr;
@@ -351,12 +356,15 @@ int m_release(xserialmanager *m)
     return p != nullptr ? p->ops->destroy(p) : -1;
 }
 
+/* A device that cannot be opened or configured fails the start (-1, no
+ * reader); the platform's last error says why. */
 int m_start(xserialmanager *m)
 {
     xserialpack *p = ready_pack(m);
     if (p == nullptr)
         return -1;
-    p->ops->open(p);
+    if (p->ops->open(p) == nullptr)
+        return -1;
     return p->ops->start(p);
 }
 

@@ -182,9 +182,12 @@ TEST_F(Serial, StopThenStartReopensTheDeviceWithAFreshReader)
     EXPECT_EQ(got.bytes, "onetwo");
 }
 
-TEST_F(Serial, ADeviceThatDoesNotExistGivesAReaderThatReadsNothing)
+TEST_F(Serial, ADeviceThatDoesNotExistFailsTheStartAndSaysWhy)
 {
-    ASSERT_NO_FATAL_FAILURE(run("/dev/nottyhere"));
+    ASSERT_EQ(m->ops->open(m, "/dev/nottyhere", 115200, 8, 1, NOPARITY, 0), 0);
+    EXPECT_EQ(m->ops->start(m), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(m->pack->reader_tid, 0u) << "no reader";
     EXPECT_EQ(m->pack->port->handle, nullptr);
     char buf[8];
     EXPECT_EQ(m->ops->read(m, buf, sizeof buf), 0);

@@ -299,8 +299,7 @@ int s_send_to(xsocket *x, int s, const void *data, int length, sockaddr_in a)
     if (has(x, XS_BROADCAST)) {
         to = &x->secondary;
     } else if (has(x, XS_MULTICAST)) {
-        to = &x->secondary;
-        length = static_cast<int>(strlen(static_cast<const char *>(data)));
+        to = &x->secondary; /* every byte given, zero bytes included */
     } else if (has(x, XS_UNICAST) && (x->flags & (XS_SERVER | XS_CLIENT)) != 0) {
         to = &a;
     } else {

@@ -20,6 +20,7 @@ void status_event(xsocketpack *p, int s, int code)
     lock(p);
     p->event.sock = s;
     p->event.length = code;
+    p->event.peer = p->own_address;
     xsp_deliver(p, 2);
     unlock(p);
 }
@@ -201,6 +202,12 @@ int p_start(xsocketpack *p, unsigned char mode)
     if (h < 0)
         return XSP_NO_SOCKET;
     p->own_number = h;
+    memset(&p->own_address, 0, sizeof p->own_address);
+    p->own_address.sin_family = AF_INET;
+    if (has(p->sock, XS_CLIENT)) {
+        p->own_address.sin_addr.s_addr = s->remote_address;
+        p->own_address.sin_port = htons(s->remote_port);
+    }
     p->mode = has(p->sock, XS_SERVER) ? 0 : mode;
     if (s->ops->set_options(s, p->mode) < 0)
         return XSP_NO_OPTIONS;
@@ -216,6 +223,10 @@ int p_start(xsocketpack *p, unsigned char mode)
         s->primary.sin_addr.s_addr = s->local_address;
     if ((has(p->sock, XS_SERVER | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW)) && s->ops->bind(s) < 0)
         return XSP_NO_BIND;
+    if (!has(p->sock, XS_CLIENT)) {
+        int length = sizeof p->own_address;
+        getsockname(static_cast<SOCKET>(h), reinterpret_cast<sockaddr *>(&p->own_address), &length);
+    }
     p->ops->msleep(1);
     if (has(p->sock, XS_CLIENT | XS_UDP | XS_MULTICAST)) {
         s->ops->set_group(s);
@@ -242,7 +253,7 @@ int p_disconnect(xsocketpack *p)
         int n;
         for (int rc = p->clients->ops->get_top(p->clients, &b, &n); rc == 0;
              rc = p->clients->ops->get_next(p->clients, &b, &n))
-            s->ops->close_socket(s, *static_cast<int *>(b));
+            s->ops->close_socket(s, static_cast<xsp_client *>(b)->handle);
         p->clients->ops->clear(p->clients);
         unlock(p);
     }

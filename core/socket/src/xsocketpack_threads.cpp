@@ -34,16 +34,18 @@ void server_phase(xsocketpack *p)
             rc = p->clients->ops->get_next(p->clients, &block, &len);
             restart = rc != 0;
         }
-        if (rc != 0 || block == nullptr || len < static_cast<int>(sizeof(int))) {
+        if (rc != 0 || block == nullptr || len < static_cast<int>(sizeof(xsp_client))) {
             LeaveCriticalSection(&p->lock);
             if (rc == 0)
                 p->ops->msleep(0); /* a yield before the next pass, as for a failed accept */
             continue;
         }
-        int c;
-        memcpy(&c, block, sizeof c);
+        xsp_client client;
+        memcpy(&client, block, sizeof client);
+        const int c = client.handle;
         int n = p->ops->recv(p, c, p->buffer, p->bucket_size);
         p->event.length = n;
+        p->event.peer = client.peer; /* the events name the connection they are about */
         if (n > 0) {
             p->event.sock = c;
             p->event.data = p->buffer;
@@ -67,6 +69,7 @@ void client_phase(xsocketpack *p)
     EnterCriticalSection(&p->lock);
     p->event.sock = s->sock;
     p->event.data = p->buffer;
+    p->event.peer = p->own_address;
     p->event.length = r < 0 ? XS_NOT_CONNECTED : XSP_CONNECTED;
     xsp_deliver(p, 2);
     if (r < 0) {
@@ -88,6 +91,7 @@ void client_phase(xsocketpack *p)
         } else if (closing_code(n)) {
             p->event.sock = s->sock;
             p->event.data = nullptr;
+            p->event.peer = p->own_address;
             s->ops->close_socket(s, s->sock);
             __atomic_store_n(&s->sock, -1, __ATOMIC_RELAXED);
             xsp_deliver(p, 2);
@@ -192,7 +196,8 @@ unsigned __stdcall xsp_acceptor(void *arg)
         }
         EnterCriticalSection(&p->lock);
         p->last_accepted = c;
-        p->clients->ops->append(p->clients, &c, sizeof c);
+        const xsp_client client = {c, s->peer};
+        p->clients->ops->append(p->clients, &client, sizeof client);
         p->event.sock = c;
         p->event.data = p->buffer;
         p->event.peer = s->peer;

@@ -182,12 +182,15 @@ TEST_F(XSock, DatagramsByCast)
     ASSERT_GE(tx->ops->create(tx), 0);
     ASSERT_EQ(tx->ops->set_options(tx, 0), 0);
     tx->secondary = where; /* stands in for the group on loopback */
-    EXPECT_EQ(tx->ops->send_to(tx, tx->sock, "AB\0CD", 5, where), 2) << "multicast sends the text length";
     char buf[16];
     sockaddr_in from;
     int n = -1;
-    ASSERT_TRUE(wait_until([&] { return (n = rx->ops->recv_from(rx, rx->sock, buf, sizeof buf, &from)) != -1; }));
-    EXPECT_EQ(n, 2);
+    for (unsigned char cast : {XS_MULTICAST, XS_BROADCAST}) {
+        tx->flags = static_cast<unsigned char>(XS_SERVER | XS_UDP | cast);
+        EXPECT_EQ(tx->ops->send_to(tx, tx->sock, "AB\0CD", 5, where), 5) << "every byte, the zero too: " << int(cast);
+        ASSERT_TRUE(wait_until([&] { return (n = rx->ops->recv_from(rx, rx->sock, buf, sizeof buf, &from)) != -1; }));
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), std::string("AB\0CD", 5));
+    }
     EXPECT_STREQ(rx->ops->address_to_text(rx, from), "127.0.0.1");
     EXPECT_EQ(rx->ops->recv_from(rx, rx->sock, buf, sizeof buf, &from), -1);
 
