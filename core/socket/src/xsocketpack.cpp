@@ -189,8 +189,16 @@ int p_connect(xsocketpack *p)
     return rc;
 }
 
+/* An address text that open could not convert (it became all ones) and that
+ * does not say all ones. */
+bool unconvertible(const char *text, uint32_t converted)
+{
+    return converted == INADDR_NONE && strcmp(text, "255.255.255.255") != 0;
+}
+
 /* Refuses (-1) a pack not opened, and one started and not stopped since
- * (its socket open or a worker still running). */
+ * (its socket open or a worker still running). An address the socket uses
+ * that did not convert gives XSP_NO_ADDRESSES before any socket is made. */
 int p_start(xsocketpack *p, unsigned char mode)
 {
     if (p->sock == nullptr || p->buffer == nullptr || p->utilbox == nullptr)
@@ -198,6 +206,11 @@ int p_start(xsocketpack *p, unsigned char mode)
     if (p->sock->sock >= 0 || xsp_reachable(p))
         return -1;
     xsocket *s = p->sock;
+    const bool local = has(s, XS_SERVER | XS_TCP) || has(s, XS_UDP) || has(s, XS_RAW);
+    const bool remote = has(s, XS_UDP | XS_BROADCAST) || has(s, XS_UDP | XS_MULTICAST) || has(s, XS_CLIENT);
+    if ((local && p->ip[0] != '\0' && unconvertible(p->ip, s->local_address)) ||
+        (remote && unconvertible(p->remote_ip, s->remote_address)))
+        return XSP_NO_ADDRESSES;
     int h = s->type != 0 ? s->ops->create(s) : -1;
     if (h < 0)
         return XSP_NO_SOCKET;

@@ -180,6 +180,23 @@ TEST_F(Pack, LowerCaseProtocolFailsToStart)
     EXPECT_EQ(p->sock->flags & (XS_TCP | XS_UDP | XS_RAW), 0);
 }
 
+TEST_F(Pack, AnAddressThatDoesNotConvertFailsTheStart)
+{
+    struct {
+        const char *role, *proto, *key;
+    } cases[] = {{"CLIENT", "TCP", "REMOTE_IP"}, {"SERVER", "TCP", "IP"}, {"SERVER", "UDP", "IP"},
+                 {"CLIENT", "UDP", "REMOTE_IP"}};
+    for (auto &c : cases) {
+        configure({{"PROTO_TYPE", c.proto}, {"SYSTEM_TYPE", c.role}, {"PORT", "40000"}, {"REMOTE_PORT", "40001"},
+                   {c.key, "999.1.2.3"}});
+        EXPECT_EQ(open_and_start(0), XSP_NO_ADDRESSES) << c.role << c.proto;
+        EXPECT_EQ(count_status(rec.snapshot(), XSP_CONNECTED), 0) << "never connected";
+        EXPECT_EQ(p->sock->sock, -1) << "no socket made";
+        p->ops->stop(p);
+        p->ops->destroy(p);
+    }
+}
+
 TEST_F(Pack, BadBucketSizesAreRefused)
 {
     for (const char *size : {"0", "-5", "2000000000", "junk"}) {
