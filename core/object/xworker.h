@@ -98,6 +98,37 @@ inline bool x_stop_waiting(get_thread_status_fn status, unsigned msg)
     return PeekMessageA(&m, thread_only, msg, msg, PM_NOREMOVE) && x_stop_polled(status, msg);
 }
 
+/* The pace of a worker that waits for its data (a device, sockets) and its
+ * message queue together instead of polling: it looks for its stop request
+ * without the poll's 1 ms pause, takes what is there, and when there is
+ * nothing waits until the handle is signalled or a message is posted. A
+ * wait that ends for a message other than the stop request, or that said
+ * the data were ready when a pass then found none (a device that hung up,
+ * a socket in an error state), makes the next look take the poll's 1 ms
+ * pause, so such a worker never spins. */
+struct x_pace {
+    bool paced;
+    bool data_woke;
+};
+
+inline bool x_pace_stop(x_pace *w, get_thread_status_fn status, unsigned msg)
+{
+    return (w->paced ? x_stop_polled : x_stop_waiting)(status, msg);
+}
+
+/* The pass took something: the next look is quick again. */
+inline void x_pace_took(x_pace *w) { w->paced = w->data_woke = false; }
+
+/* The pass found nothing: waits up to ms for handle (none: only for a post). */
+inline void x_pace_wait(x_pace *w, HANDLE handle, DWORD ms)
+{
+    w->paced = w->data_woke; /* ready but empty */
+    const DWORD count = handle != nullptr ? 1 : 0;
+    const DWORD woke = MsgWaitForMultipleObjects(count, &handle, FALSE, ms, QS_POSTMESSAGE);
+    w->data_woke = count == 1 && woke == WAIT_OBJECT_0;
+    w->paced = w->paced || woke == WAIT_OBJECT_0 + count || woke == WAIT_FAILED;
+}
+
 /* The worker's last touch of its pack, after its end acknowledgement. */
 inline void x_worker_leave(int *alive) { __atomic_sub_fetch(alive, 1, __ATOMIC_ACQ_REL); }
 

@@ -140,6 +140,11 @@ struct xsocketpack {
      * at once instead of waiting again, and the next stop, once they are
      * gone, only forgets them. Owner thread only. */
     unsigned char abandoned;
+    /* The workers' wake events (receiver, acceptor): the sockets each serves
+     * are selected into its event, and it waits for them and its message
+     * queue together. Made by start_threads, closed by stop once the
+     * workers are gone. */
+    HANDLE events[2];
 };
 
 /* Calls dispatcher i with the pack's record (the caller holds the lock); a

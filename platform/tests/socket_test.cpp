@@ -188,6 +188,52 @@ TEST_F(Sock, UdpDatagramsCarryTheSender)
     closesocket(s);
 }
 
+/* Two sockets selected into one event: the event is signalled while either
+ * has data, stays so until all is read, wakes a message wait, and a closed
+ * socket leaves it. */
+TEST_F(Sock, AnEventSignalsWhileItsSocketsHaveData)
+{
+    SOCKET r1 = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP), r2 = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    SOCKET tx = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in a1 = loopback(0), a2 = loopback(0);
+    ASSERT_EQ(bind(r1, reinterpret_cast<sockaddr *>(&a1), sizeof a1), 0);
+    ASSERT_EQ(bind(r2, reinterpret_cast<sockaddr *>(&a2), sizeof a2), 0);
+    int len = sizeof a1;
+    getsockname(r1, reinterpret_cast<sockaddr *>(&a1), &len);
+    getsockname(r2, reinterpret_cast<sockaddr *>(&a2), &len);
+    WSAEVENT e = WSACreateEvent();
+    ASSERT_NE(e, WSA_INVALID_EVENT);
+    ASSERT_EQ(WSAEventSelect(r1, e, FD_READ | FD_CLOSE), 0);
+    ASSERT_EQ(WSAEventSelect(r2, e, FD_READ | FD_CLOSE), 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+    char buf[16];
+    EXPECT_EQ(recv(r1, buf, sizeof buf, 0), SOCKET_ERROR) << "selected sockets do not block";
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    for (const sockaddr_in *to : {&a2, &a2}) {
+        ASSERT_EQ(sendto(tx, "x", 1, 0, reinterpret_cast<const sockaddr *>(to), sizeof *to), 1);
+    }
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 10000, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0));
+    ASSERT_EQ(recv(r2, buf, sizeof buf, 0), 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "a second datagram still waits";
+    ASSERT_EQ(recv(r2, buf, sizeof buf, 0), 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 10000, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+    ASSERT_EQ(sendto(tx, "y", 1, 0, reinterpret_cast<const sockaddr *>(&a1), sizeof a1), 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 10000, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_OBJECT_0));
+    closesocket(r1); /* unread, and gone */
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(WSAEventSelect(r2, e, 0), 0);
+    EXPECT_EQ(WSAEventSelect(r2, nullptr, FD_READ), SOCKET_ERROR);
+    EXPECT_TRUE(WSACloseEvent(e));
+    EXPECT_FALSE(WSACloseEvent(e));
+    closesocket(r2);
+    closesocket(tx);
+}
+
 TEST(SockText, AddressConversion)
 {
     EXPECT_EQ(inet_addr("1.2.3.4"), htonl(0x01020304));

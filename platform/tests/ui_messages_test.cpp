@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<DWORD> handled_on{0};
+std::atomic<int> timer_ticks{0};
 
 LRESULT CALLBACK echo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
@@ -17,6 +18,8 @@ LRESULT CALLBACK echo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         handled_on = GetCurrentThreadId();
         return static_cast<LRESULT>(wparam * 2);
     }
+    if (msg == WM_TIMER)
+        timer_ticks++;
     if (msg == WM_USER + 1) /* a message that sends again to its own window */
         return SendMessageA(hwnd, WM_USER, wparam, 0) + 1;
     return DefWindowProcA(hwnd, msg, wparam, lparam);
@@ -103,6 +106,20 @@ TEST_F(Messages, PostFromWorkerWakesGetMessage)
     PostQuitMessage(18);
     EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), FALSE);
     EXPECT_EQ(m.wParam, 18u);
+}
+
+TEST_F(Messages, ATimerPostsWmTimerUntilKilled)
+{
+    timer_ticks = 0;
+    ASSERT_EQ(SetTimer(hwnd, 7, 5, nullptr), 7u);
+    EXPECT_TRUE(pump_until([] { return timer_ticks >= 3; }));
+    EXPECT_TRUE(KillTimer(hwnd, 7));
+    EXPECT_FALSE(KillTimer(hwnd, 7)) << "gone";
+    pump_for(20); /* a tick queued before the kill */
+    const int after = timer_ticks;
+    pump_for(50);
+    EXPECT_EQ(timer_ticks, after) << "no ticks after the kill";
+    EXPECT_EQ(SetTimer(hwnd, 1, 5, reinterpret_cast<void *>(&echo_proc)), 0u) << "timer procedures are not served";
 }
 
 TEST_F(Messages, SendToDestroyedWindowFailsWithoutWaiting)

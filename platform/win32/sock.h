@@ -179,6 +179,14 @@ PLATFORM_API int select(int nfds, wsk_fd_set *readfds, wsk_fd_set *writefds, wsk
                         const struct timeval *timeout) WSK_NAME(select);
 PLATFORM_API int __WSAFDIsSet(SOCKET s, wsk_fd_set *set) WSK_NAME(__WSAFDIsSet);
 PLATFORM_API int getsockname(SOCKET s, struct sockaddr *addr, int *len) WSK_NAME(getsockname);
+
+/* ---- socket events: a socket selected into an event signals it while what
+ * the mask asks for waits, so a worker waits for its sockets and its message
+ * queue together in MsgWaitForMultipleObjects (WSAEVENT and the FD_* kinds
+ * are in sock_records.h) ---- */
+PLATFORM_API WSAEVENT WSACreateEvent(void) WSK_NAME(WSACreateEvent);
+PLATFORM_API BOOL WSACloseEvent(WSAEVENT event) WSK_NAME(WSACloseEvent);
+PLATFORM_API int WSAEventSelect(SOCKET s, WSAEVENT event, long events) WSK_NAME(WSAEventSelect);
 PLATFORM_API int getpeername(SOCKET s, struct sockaddr *addr, int *len) WSK_NAME(getpeername);
 
 /* Dotted text of an address, in a buffer of the calling thread that lasts

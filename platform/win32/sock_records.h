@@ -87,4 +87,15 @@ typedef struct WSAData {
 #define WSANO_RECOVERY 11003
 #define WSANO_DATA 11004
 
+/* Socket events (WSAEventSelect): an event handle and the kinds of events. */
+typedef HANDLE WSAEVENT;
+#define WSA_INVALID_EVENT ((WSAEVENT)0)
+#define WSA_INVALID_HANDLE 6
+#define FD_READ 0x01
+#define FD_WRITE 0x02
+#define FD_OOB 0x04
+#define FD_ACCEPT 0x08
+#define FD_CONNECT 0x10
+#define FD_CLOSE 0x20
+
 #endif

@@ -78,6 +78,7 @@ PLATFORM_API const BYTE *PlatformFindResource(HINSTANCE module, WORD type, WORD 
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_TIMER 0x0113
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORBTN 0x0135
 #define WM_CTLCOLORSTATIC 0x0138
@@ -318,6 +319,11 @@ PLATFORM_API BOOL TranslateMessage(const MSG *msg);
 PLATFORM_API LRESULT DispatchMessageA(const MSG *msg);
 PLATFORM_API void PostQuitMessage(int code);
 PLATFORM_API BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+/* A timer of the window: WM_TIMER (wParam the id) is posted to it every ms
+ * milliseconds until KillTimer; setting an id again restarts it. Timer
+ * procedures are not served (0). */
+PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, void *timer_proc);
+PLATFORM_API BOOL KillTimer(HWND hwnd, UINT_PTR id);
 /* To a window of another thread: the message is handled on the window's
  * thread while the caller waits (and serves messages sent to its own
  * windows meanwhile). The window's thread handles such messages in its

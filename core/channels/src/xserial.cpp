@@ -279,26 +279,19 @@ unsigned __stdcall p_reader(void *arg)
     xserialpack *p = static_cast<xserialpack *>(arg);
     char buffer[XSERIAL_CHUNK + 1] = {}; /* the spare byte stays 0 */
     p->ops->set_semaphore(&p->flag);
-    bool paced = false, device_woke = false;
-    for (;;) {
-        if ((paced ? x_stop_polled : x_stop_waiting)(p->ops->get_thread_status, XSERIAL_STOP_READER))
-            break;
+    x_pace pace = {false, false};
+    while (!x_pace_stop(&pace, p->ops->get_thread_status, XSERIAL_STOP_READER)) {
         const int n = p->port->ops->read(p->port, buffer, XSERIAL_CHUNK);
-        if (n >= 1) {
-            if (p->dispatcher != nullptr) {
-                x_recv_record record = {0, buffer, n};
-                p->dispatcher(&record, p);
-            }
-            memset(buffer, 0, XSERIAL_CHUNK);
-            paced = device_woke = false;
+        if (n < 1) {
+            x_pace_wait(&pace, p->port->handle, kReaderIdleMs); /* a device that hung up is always ready */
             continue;
         }
-        paced = device_woke; /* ready but empty: hung up */
-        HANDLE device = p->port->handle;
-        const DWORD count = device != nullptr ? 1 : 0;
-        const DWORD woke = MsgWaitForMultipleObjects(count, &device, FALSE, kReaderIdleMs, QS_POSTMESSAGE);
-        device_woke = count == 1 && woke == WAIT_OBJECT_0;
-        paced = paced || woke == WAIT_OBJECT_0 + count || woke == WAIT_FAILED;
+        if (p->dispatcher != nullptr) {
+            x_recv_record record = {0, buffer, n};
+            p->dispatcher(&record, p);
+        }
+        memset(buffer, 0, XSERIAL_CHUNK);
+        x_pace_took(&pace);
     }
     p->ops->set_semaphore(&p->flag);
     p->ops->thread_exit(XSERIAL_END_READER, p->owner_tid);

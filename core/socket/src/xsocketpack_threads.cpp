@@ -1,7 +1,8 @@
 /* The socket pack's worker threads: the receiver (every socket in callback
- * mode) and the acceptor (TCP servers). Each pass checks for the stop
- * request, which costs about 1 ms when none is waiting, then makes one
- * non-blocking socket call. */
+ * mode) and the acceptor (TCP servers). Each looks for its stop request,
+ * makes its non-blocking socket calls, and when they find nothing waits for
+ * its sockets or a posted message, whichever comes first (xworker.h), so an
+ * idle channel sleeps and data are taken as they arrive. */
 #include "socket_internal.h"
 #include "xworker.h"
 
@@ -9,7 +10,15 @@
 
 namespace {
 
-bool stop_requested(xsocketpack *p, unsigned msg) { return x_stop_polled(p->ops->get_thread_status, msg); }
+/* The longest a worker sleeps without a socket or a message waking it: the
+ * sockets and the stop request both wake it, so this only bounds a wake-up
+ * that was missed. */
+const DWORD kIdleMs = 1000;
+
+bool stop_requested(xsocketpack *p, x_pace *pace, unsigned msg)
+{
+    return x_pace_stop(pace, p->ops->get_thread_status, msg);
+}
 
 void start_one(xsocketpack *p, unsigned(__stdcall *routine)(void *), int i, int wait)
 {
@@ -18,26 +27,25 @@ void start_one(xsocketpack *p, unsigned(__stdcall *routine)(void *), int i, int 
 
 bool closing_code(int n) { return n == XS_RESET || n == XS_NOT_CONNECTED || n == XSP_CLOSED_BY_RECEIVER; }
 
-/* Round-robin over the accepted connections, one receive per pass. */
-void server_phase(xsocketpack *p)
+/* One round over the accepted connections: one receive on each, in list
+ * order, so a flooding peer cannot starve the others. The lock is taken for
+ * each connection's step. True when a receive brought data or an end. */
+bool server_round(xsocketpack *p)
 {
     xsocket *s = p->sock;
-    bool restart = true;
-    while (!stop_requested(p, XSP_STOP_RECEIVER)) {
+    bool took = false;
+    for (bool first = true;; first = false) {
         EnterCriticalSection(&p->lock);
         void *block = nullptr;
-        int len = 0, rc;
-        if (restart) {
-            restart = false;
-            rc = p->clients->ops->get_top(p->clients, &block, &len);
-        } else {
-            rc = p->clients->ops->get_next(p->clients, &block, &len);
-            restart = rc != 0;
-        }
-        if (rc != 0 || block == nullptr || len < static_cast<int>(sizeof(xsp_client))) {
+        int len = 0;
+        const int rc = first ? p->clients->ops->get_top(p->clients, &block, &len)
+                             : p->clients->ops->get_next(p->clients, &block, &len);
+        if (rc != 0) {
             LeaveCriticalSection(&p->lock);
-            if (rc == 0)
-                p->ops->msleep(0); /* a yield before the next pass, as for a failed accept */
+            return took;
+        }
+        if (block == nullptr || len < static_cast<int>(sizeof(xsp_client))) {
+            LeaveCriticalSection(&p->lock);
             continue;
         }
         xsp_client client;
@@ -50,6 +58,7 @@ void server_phase(xsocketpack *p)
             p->event.sock = c;
             p->event.data = p->buffer;
             xsp_deliver(p, 0);
+            took = true;
         } else if (closing_code(n)) {
             p->event.sock = c;
             p->event.data = p->buffer;
@@ -57,8 +66,20 @@ void server_phase(xsocketpack *p)
             s->ops->close_socket(s, c);
             p->clients->ops->drop(p->clients, &c, sizeof c);
             xsp_deliver(p, 2);
+            took = true;
         }
         LeaveCriticalSection(&p->lock);
+    }
+}
+
+void server_phase(xsocketpack *p)
+{
+    x_pace pace = {false, false};
+    while (!stop_requested(p, &pace, XSP_STOP_RECEIVER)) {
+        if (server_round(p))
+            x_pace_took(&pace);
+        else
+            x_pace_wait(&pace, p->events[0], kIdleMs);
     }
 }
 
@@ -79,7 +100,8 @@ void client_phase(xsocketpack *p)
     LeaveCriticalSection(&p->lock);
     if (r < 0)
         return;
-    while (!stop_requested(p, XSP_STOP_RECEIVER)) {
+    x_pace pace = {false, false};
+    while (!stop_requested(p, &pace, XSP_STOP_RECEIVER)) {
         EnterCriticalSection(&p->lock);
         int n = p->ops->recv(p, s->sock, p->buffer, p->bucket_size);
         p->event.length = n;
@@ -100,13 +122,18 @@ void client_phase(xsocketpack *p)
         LeaveCriticalSection(&p->lock);
         if (ended)
             return;
+        if (n > 0)
+            x_pace_took(&pace);
+        else
+            x_pace_wait(&pace, p->events[0], kIdleMs);
     }
 }
 
 void datagram_phase(xsocketpack *p)
 {
     xsocket *s = p->sock;
-    while (!stop_requested(p, XSP_STOP_RECEIVER)) {
+    x_pace pace = {false, false};
+    while (!stop_requested(p, &pace, XSP_STOP_RECEIVER)) {
         EnterCriticalSection(&p->lock);
         int n = p->ops->recv_from(p, s->sock, p->buffer, p->bucket_size, &p->event.peer);
         p->event.length = n;
@@ -116,6 +143,35 @@ void datagram_phase(xsocketpack *p)
             xsp_deliver(p, 1);
         }
         LeaveCriticalSection(&p->lock);
+        if (n > 0)
+            x_pace_took(&pace);
+        else
+            x_pace_wait(&pace, p->events[0], kIdleMs);
+    }
+}
+
+/* The wake events and the own socket selected into its worker's: a TCP
+ * server's listening socket wakes the acceptor, any other the receiver. */
+void make_events(xsocketpack *p)
+{
+    xsocket *s = p->sock;
+    for (HANDLE &e : p->events)
+        e = WSACreateEvent(); /* none made: the workers wait on their queue alone, at most kIdleMs */
+    const SOCKET own = static_cast<SOCKET>(s->sock);
+    if (has(s, XS_SERVER | XS_TCP)) {
+        if (p->events[1] != nullptr)
+            WSAEventSelect(own, p->events[1], FD_ACCEPT);
+    } else if (p->mode == 0 && p->events[0] != nullptr) {
+        WSAEventSelect(own, p->events[0], FD_READ | FD_CLOSE);
+    }
+}
+
+void close_events(xsocketpack *p)
+{
+    for (HANDLE &e : p->events) {
+        if (e != nullptr)
+            WSACloseEvent(e);
+        e = nullptr;
     }
 }
 
@@ -128,6 +184,7 @@ int xsp_start_threads(xsocketpack *p)
         p->thread_count = 2;
     else if (has(p->sock, XS_CLIENT | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW))
         p->thread_count = 1;
+    make_events(p);
     if (has(p->sock, XS_TCP)) {
         if (p->mode == 0)
             start_one(p, p->ops->receiver, 0, 500);
@@ -156,6 +213,7 @@ int xsp_stop_threads(xsocketpack *p)
     if (!p->abandoned) {
         p->thread_count = 0;
         p->thread_ids[0] = p->thread_ids[1] = 0;
+        close_events(p);
     }
     return 0;
 }
@@ -188,12 +246,14 @@ unsigned __stdcall xsp_acceptor(void *arg)
         return 0;
     }
     p->ops->set_semaphore(&p->flags[1]);
-    while (!stop_requested(p, XSP_STOP_ACCEPTOR)) {
+    x_pace pace = {false, false};
+    while (!stop_requested(p, &pace, XSP_STOP_ACCEPTOR)) {
         int c = s->ops->accept(s);
         if (c == -1) {
-            p->ops->msleep(0); /* yields; the stop check's 1 ms is the loop's real pacing */
+            x_pace_wait(&pace, p->events[1], kIdleMs);
             continue;
         }
+        x_pace_took(&pace);
         EnterCriticalSection(&p->lock);
         p->last_accepted = c;
         const xsp_client client = {c, s->peer};
@@ -204,6 +264,8 @@ unsigned __stdcall xsp_acceptor(void *arg)
         p->event.owner = p;
         p->event.length = XSP_CONNECTED;
         s->ops->set_socket_options(s, c, p->mode);
+        if (p->events[0] != nullptr)
+            WSAEventSelect(static_cast<SOCKET>(c), p->events[0], FD_READ | FD_CLOSE);
         xsp_deliver(p, 2);
         LeaveCriticalSection(&p->lock);
     }
