@@ -167,7 +167,7 @@ LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         char text[256] = "";
         w->ops->cb_get_selection(w, text);
         if (text[0] != '\0')
-            g_monitor->display_mode = text[0];
+            __atomic_store_n(&g_monitor->display_mode, text[0], __ATOMIC_RELAXED);
     } else if (msg == WM_LBUTTONDOWN) {
         if (row.role == ACTION)
             SendMessageA(w->parent, row.open_msg, 0, 0);

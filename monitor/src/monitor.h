@@ -6,12 +6,16 @@
 #include "facade.h"
 #include "hostrig.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 /* ---- command messages, sent to the panel window (wParam 0, lParam 0) ---- */
 enum {
     MON_GRAB = 3613,       /* private: --grab writes the window as a PNG and closes it */
-    MON_APPEND_LOG = 3614, /* private: append_log from another thread, lParam the row text */
+    MON_FLUSH_LOG = 3614,  /* private: the rows the channels' threads queued are applied */
+    MON_SET_LAMP = 3616,   /* private: set_lamp from another thread, wParam the lamp, lParam the look */
     MON_CLEAR_LOG = 3615,
     MON_SERIAL_WRITE = 3629,
     MON_SERIAL_OPEN = 3630,
@@ -70,6 +74,9 @@ struct SocketPanel {
     FARPROC decoder_entry;        /* payloadlens's get_contents */
     HMODULE decoder_lib;
     bool repeating; /* the message bar's continuous test-pattern send runs (window thread) */
+    /* The echo box's state: written by the window thread (at open and when
+     * the box is clicked), read by the channel's threads; atomic accesses. */
+    int echo;
     /* A TCP client: the lamp shows requested until connected. Written by the
      * window thread only while no channel thread runs. */
     bool client_role;
@@ -105,6 +112,32 @@ struct SerialPanel {
     alignas(cSerial) unsigned char line_storage[sizeof(cSerial)];
 };
 
+/* Rows the channels' threads may have queued for the window at once. */
+#define MON_MAX_PENDING 65536
+
+/* A row on its way from a channel's thread to the log list. */
+struct PendingRow {
+    std::string text;
+    int lamp; /* the Row of the lamp that shows busy for it, or -1 */
+};
+
+/* The log's rows between the channels' threads and the window thread. */
+struct LogPath {
+    std::mutex lock; /* guards pending, flush_posted and dropped */
+    std::vector<PendingRow> pending;
+    bool flush_posted; /* a MON_FLUSH_LOG is on its way */
+    uint64_t dropped;  /* rows refused while pending was full, not yet reported */
+    std::atomic<uint64_t> requested; /* rows asked for, from any thread */
+    uint64_t applied;                /* rows appended to the list, cleared ones too (window thread) */
+};
+
+/* A lamp's looks (window thread only). */
+struct LampState {
+    int rest;      /* closed, requested or open */
+    bool busy;     /* rows of its channel were logged within the last 100 ms */
+    DWORD last_row; /* GetTickCount of the last of them */
+};
+
 struct MonitorState {
     xwidget *panel;
     Control controls[ROW_COUNT];
@@ -115,6 +148,8 @@ struct MonitorState {
     SerialPanel serial;
     const HostFunctionTable *host;
     DWORD window_thread;   /* the thread that owns the windows (set in on_create) */
+    LogPath log;
+    LampState lamps[ROW_COUNT]; /* the entries of the four lamps */
     const char *grab_file; /* --grab: the PNG to write once the window shows */
 };
 
@@ -133,13 +168,28 @@ void free_controls(MonitorState *m);
 /* The socket OPEN and Write and the other subclassed controls' procedure. */
 LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
+/* ---- log_path.cpp ---- */
+/* Adds one numbered row to the log list; from any thread (rows from other
+ * threads are queued for the window thread, in order, so rows never mix and
+ * a channel's thread never waits for the window). */
+void append_log(const char *text);
+/* A row of a channel: its lamp (a Row, or -1 for none) shows busy while
+ * the row is logged. */
+void append_row(int lamp, std::string text);
+/* A tagged row: the tag right-aligned in 20 characters, " : ", the rest. */
+void log_row(const char *tag, const std::string &rest);
+/* A tagged row of a channel, with its lamp as append_row's. */
+void channel_row(int lamp, const char *tag, const std::string &rest);
+/* Window thread: applies the rows the channels' threads queued. */
+void flush_log();
+/* The lamp's resting look; from any thread. */
+void set_lamp(Row lamp, int look);
+/* Window thread, on the lamp timer: busy lamps that went quiet rest again. */
+void lamp_timer();
+int draw_lamp(UINT id, DRAWITEMSTRUCT *item);
+
 /* ---- panel.cpp ---- */
 LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-/* Adds one numbered row to the log list; from any thread (rows from other
- * threads are handed to the window thread, so rows never mix). */
-void append_log(const char *text);
-int draw_lamp(UINT id, DRAWITEMSTRUCT *item);
-void set_lamp(Row lamp, int index);
 /* "%02X " per byte. */
 std::string hex_text(const void *data, int length);
 /* The data part of a row, every byte shown: in mode 'A' printable
@@ -152,8 +202,8 @@ void selection_text(Row row, char *out256);
 bool is_checked(Row row);
 void enable(Row row, bool on);
 
-/* A tagged row: the tag right-aligned in 20 characters, " : ", the rest. */
-void log_row(const char *tag, const std::string &rest);
+/* The display mode, 'A' or 'H': written by the window thread, read by any. */
+inline char display_mode() { return __atomic_load_n(&g_monitor->display_mode, __ATOMIC_RELAXED); }
 /* The decimal number of a field read with at most 31 characters. */
 int field_number(Row row);
 /* True when text is a whole decimal number from lo to hi (blanks around it
@@ -171,6 +221,8 @@ void socket_close(MonitorState *m);
 void socket_write(MonitorState *m);
 void socket_test_pattern(MonitorState *m);
 void message_bar(MonitorState *m);
+/* Window thread: the echo box's state copied for the channel's threads. */
+void mirror_echo();
 /* The continuous test-pattern send stops; MSG reads MSG again. */
 void stop_repeating(MonitorState *m);
 

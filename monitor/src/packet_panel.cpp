@@ -12,9 +12,7 @@ namespace {
 
 int on_packet(char *data, int length, void *)
 {
-    set_lamp(ROW_PACKET_LAMP, LAMP_BUSY);
-    append_log(hex_text(data, length).c_str()); /* hex in both modes */
-    set_lamp(ROW_PACKET_LAMP, LAMP_OPEN);
+    append_row(ROW_PACKET_LAMP, hex_text(data, length)); /* hex in both modes */
     return 0;
 }
 

@@ -12,24 +12,8 @@ namespace {
 
 xwidget *widget(Row row) { return g_monitor->controls[row].w; }
 
-/* Runs on the window thread only, so two rows never take one number. */
-void append_log_now(const char *text)
-{
-    xwidget *log = widget(ROW_LOG);
-    int n = log->ops->lv_count(log);
-    if (n >= 1024) {
-        log->ops->lv_delete_all(log);
-        n = 0;
-    }
-    char number[16];
-    snprintf(number, sizeof number, "%d", n + 1);
-    log->ops->lv_set_item(log, n, 0, number);
-    log->ops->lv_set_item(log, n, 1, text);
-    log->ops->lv_select(log, n);
-}
-
 /* The command messages' actions. */
-bool run_command(UINT msg, LPARAM lparam)
+bool run_command(UINT msg, WPARAM wparam, LPARAM lparam)
 {
     MonitorState *m = g_monitor;
     switch (msg) {
@@ -40,8 +24,11 @@ bool run_command(UINT msg, LPARAM lparam)
         PostMessageA(window, WM_CLOSE, 0, 0);
         return true;
     }
-    case MON_APPEND_LOG:
-        append_log_now(reinterpret_cast<const char *>(lparam));
+    case MON_FLUSH_LOG:
+        flush_log();
+        return true;
+    case MON_SET_LAMP:
+        set_lamp(static_cast<Row>(wparam), static_cast<int>(lparam));
         return true;
     case MON_CLEAR_LOG:
         widget(ROW_LOG)->ops->lv_delete_all(widget(ROW_LOG));
@@ -121,6 +108,15 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_DRAWITEM:
         draw_lamp(static_cast<UINT>(wparam), reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
         break;
+    case WM_TIMER:
+        if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)
+            lamp_timer();
+        break;
+    case WM_COMMAND: /* the echo box, clicked: the channel's threads read its copy */
+        if (g_monitor != nullptr && g_monitor->controls[ROW_ECHO].w != nullptr &&
+            reinterpret_cast<HWND>(lparam) == g_monitor->controls[ROW_ECHO].w->hwnd)
+            mirror_echo();
+        break;
     case WM_DESTROY: /* the window closes: open channels are closed on the way out */
         if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)
             close_channels(g_monitor);
@@ -135,37 +131,10 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     default:
         if (g_monitor != nullptr && g_monitor->controls[ROW_LOG].w != nullptr)
-            run_command(msg, lparam);
+            run_command(msg, wparam, lparam);
         break;
     }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
-}
-
-void append_log(const char *text)
-{
-    HWND panel = g_monitor->panel->hwnd;
-    if (g_monitor->window_thread == GetCurrentThreadId())
-        append_log_now(text);
-    else
-        SendMessageA(panel, MON_APPEND_LOG, 0, reinterpret_cast<LPARAM>(text));
-}
-
-int draw_lamp(UINT id, DRAWITEMSTRUCT *item)
-{
-    const Row lamps[] = {ROW_SOCKET_LAMP, ROW_PACKET_LAMP, ROW_SHM_LAMP, ROW_SERIAL_LAMP};
-    for (Row r : lamps) {
-        xled *l = g_monitor != nullptr ? g_monitor->controls[r].led : nullptr;
-        if (l != nullptr && l->id == static_cast<int32_t>(id))
-            l->ops->draw(l, item);
-    }
-    return 0;
-}
-
-void set_lamp(Row lamp, int index)
-{
-    xled *l = g_monitor->controls[lamp].led;
-    if (l != nullptr)
-        l->ops->set_state(l, index, draw_lamp);
 }
 
 std::string hex_text(const void *data, int length)
@@ -183,7 +152,7 @@ std::string hex_text(const void *data, int length)
 
 std::string data_text(const char *data, int length)
 {
-    if (g_monitor->display_mode == 'H')
+    if (display_mode() == 'H')
         return hex_text(data, length);
     std::string out;
     out.reserve(static_cast<size_t>(length));
@@ -215,13 +184,6 @@ void selection_text(Row row, char *out256)
 bool is_checked(Row row) { return widget(row)->ops->is_checked(widget(row)) != 0; }
 
 void enable(Row row, bool on) { widget(row)->ops->enable(widget(row), on ? TRUE : FALSE); }
-
-void log_row(const char *tag, const std::string &rest)
-{
-    std::string row(20 + 3 + rest.size() + 1, '\0');
-    snprintf(&row[0], row.size(), "%20s : %s", tag, rest.c_str());
-    append_log(row.c_str());
-}
 
 int field_number(Row row)
 {

@@ -12,9 +12,7 @@ namespace {
 
 int on_serial(char *data, int length, void *)
 {
-    set_lamp(ROW_SERIAL_LAMP, LAMP_BUSY);
-    log_row("OnRead", data_text(data, length));
-    set_lamp(ROW_SERIAL_LAMP, LAMP_OPEN);
+    channel_row(ROW_SERIAL_LAMP, "OnRead", data_text(data, length));
     return 0;
 }
 

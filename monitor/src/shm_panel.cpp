@@ -161,7 +161,7 @@ bool read_row(MonitorState *m, int n, int index, unsigned char type, std::string
         return false;
     }
     const int shown = n * width > 1023 ? 1023 : n * width; /* the row shows at most 1023 bytes */
-    if (width == 1 || m->display_mode == 'H') {
+    if (width == 1 || display_mode() == 'H') {
         *row = data_text(bytes.data(), shown);
         return true;
     }

@@ -21,16 +21,14 @@ void clear_clients(SocketPanel *s)
         set_client(s, i, 0);
 }
 
+/* The role is the one the channel was opened with; the echo box's state is
+ * read from its copy, so a receive costs the window nothing but its rows. */
 int on_recv(int key, char *data, int length, void *user)
 {
     SocketPanel *s = static_cast<SocketPanel *>(user);
-    set_lamp(ROW_SOCKET_LAMP, LAMP_BUSY);
     const std::string text = data_text(data, length);
-    log_row("OnRecv", text);
-    set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
-    char role[256];
-    selection_text(ROW_ROLE, role);
-    if (!is_checked(ROW_ECHO) || role[0] != 'S' || s->channel == nullptr)
+    channel_row(ROW_SOCKET_LAMP, "OnRecv", text);
+    if (!__atomic_load_n(&s->echo, __ATOMIC_ACQUIRE) || s->role[0] != 'S' || s->channel == nullptr)
         return 0;
     for (int i = 0; i < MON_CLIENTS; i++) {
         const int32_t client = client_at(s, i);
@@ -45,11 +43,9 @@ int on_recv(int key, char *data, int length, void *user)
 
 int on_recv_from(int, char *data, int length, char *ip, short port, void *)
 {
-    set_lamp(ROW_SOCKET_LAMP, LAMP_BUSY);
     char head[64];
     snprintf(head, sizeof head, "%s %u ", ip, static_cast<unsigned short>(port)); /* ports are 0 to 65535 */
-    log_row("OnRecvFrom", head + data_text(data, length));
-    set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
+    channel_row(ROW_SOCKET_LAMP, "OnRecvFrom", head + data_text(data, length));
     return 0;
 }
 
@@ -243,6 +239,7 @@ void socket_open(MonitorState *m)
         return;
     }
     clear_clients(s);
+    mirror_echo();
     s->decoder_lib = LoadLibraryA("payloadlens.dll");
     s->decoder_entry = s->decoder_lib != nullptr ? GetProcAddress(s->decoder_lib, "get_contents") : nullptr;
     if (s->channel != nullptr)
@@ -297,7 +294,7 @@ void socket_write(MonitorState *m)
     if (s->channel != nullptr && text[0] != '\0') {
         int n;
         std::string bad;
-        if (m->display_mode == 'A') {
+        if (display_mode() == 'A') {
             n = static_cast<int>(strlen(text));
             memcpy(bytes, text, static_cast<size_t>(n));
         } else {
@@ -377,6 +374,8 @@ void socket_test_pattern(MonitorState *m)
     if (s->repeating) /* the next send of the continuous run, after what is waiting */
         PostMessageA(m->panel->hwnd, MON_TEST_PATTERN, 0, 0);
 }
+
+void mirror_echo() { __atomic_store_n(&g_monitor->socket.echo, is_checked(ROW_ECHO) ? 1 : 0, __ATOMIC_RELEASE); }
 
 void stop_repeating(MonitorState *m)
 {

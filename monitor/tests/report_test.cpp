@@ -81,7 +81,7 @@ TEST_F(Report, AClientWithoutAConnectionShowsItOnTheLampAndInRows)
     press(ROW_SOCKET_OPEN);
     EXPECT_NE(wait_row("OnConnStatus : 127.0.0.1 " + closed.text() + " -9003"), "") << "names the server";
     EXPECT_NE(wait_row("Socket : no connection to 127.0.0.1 " + closed.text() + ": -9001 NOT_CONNECTED"), "");
-    EXPECT_EQ(lamp(ROW_SOCKET_LAMP), LAMP_REQUESTED) << "open, not connected";
+    EXPECT_TRUE(pump_until([&] { return lamp(ROW_SOCKET_LAMP) == LAMP_REQUESTED; })) << "open, not connected";
     type(ROW_SOCKET_DATA, "lost");
     press(ROW_SOCKET_WRITE);
     EXPECT_EQ(last(), "write not sent: -1 FAILED, refused by the channel");
@@ -100,7 +100,7 @@ TEST_F(Report, AConnectedClientIsGreenAndItsRowsNameItsServer)
     SOCKET accepted = accept(server, nullptr, nullptr);
     closesocket(accepted); /* the server goes away */
     EXPECT_NE(wait_row("no connection to 127.0.0.1 " + std::to_string(port)), "");
-    EXPECT_EQ(lamp(ROW_SOCKET_LAMP), LAMP_REQUESTED);
+    EXPECT_TRUE(pump_until([&] { return lamp(ROW_SOCKET_LAMP) == LAMP_REQUESTED; }));
     closesocket(server);
 }
 
