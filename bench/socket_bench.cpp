@@ -9,6 +9,7 @@
  *               the other 99 waits for its message to arrive (the baseline:
  *               a plain poll loop, one receive per ready socket per round)
  * A measurement, not a test: nothing here passes or fails. */
+#include "bench_net.h"
 #include "bench_support.h"
 #include "xsocketmanager.h"
 
@@ -29,30 +30,6 @@ const int kPings = 200;
 const double kIdleSeconds = 2.0;
 const int kFairPeers = 100;
 const int kMaxFd = 65536;
-
-SOCKET connect_to(uint16_t port)
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
-}
-
-void send_all(SOCKET s, const char *data, int len)
-{
-    for (int off = 0; off < len;) {
-        int n = send(s, data + off, std::min(65536, len - off), 0);
-        if (n <= 0)
-            return;
-        off += n;
-    }
-}
 
 struct Counters {
     std::atomic<long> bytes{0};

@@ -93,6 +93,8 @@ void flush_log()
         p.dropped = 0;
     }
     if (dropped > 0) {
+        p.dropped_total += dropped;
+        p.requested.fetch_add(1, std::memory_order_relaxed); /* the row that says so */
         char text[96];
         snprintf(text, sizeof text, "%20s : %llu rows dropped: the window fell behind", "Log",
                  static_cast<unsigned long long>(dropped));

@@ -129,6 +129,7 @@ struct LogPath {
     uint64_t dropped;  /* rows refused while pending was full, not yet reported */
     std::atomic<uint64_t> requested; /* rows asked for, from any thread */
     uint64_t applied;                /* rows appended to the list, cleared ones too (window thread) */
+    uint64_t dropped_total;          /* rows dropped since start (window thread): requested = applied + this */
 };
 
 /* A lamp's looks (window thread only). */

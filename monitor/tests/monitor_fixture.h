@@ -3,10 +3,9 @@
 #ifndef MONITOR_FIXTURE_H
 #define MONITOR_FIXTURE_H
 
-#include "monitor.h"
+#include "monitor_host.h"
 #include "net_support.h"
 #include "ui_support.h"
-#include "xbind.h"
 
 #include <string>
 
@@ -43,39 +42,12 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        struct {
-            OnInitFx_fn init;
-        } host;
-        const x_slot exports[] = {X_SLOT_AS(&host, init, OnInitFx)};
-        ASSERT_EQ(x_bind_library(&hostrig_, "hostrig.dll", exports, X_COUNT(exports), X_BIND_ALL), 0);
-        ASSERT_EQ(host.init(&table_), 0);
-        register_class("monitor test main", DefWindowProcA);
-        main_ = CreateWindowExA(0, "monitor test main", "", WS_OVERLAPPED, 0, 0, 640, 500, nullptr, nullptr,
-                                nullptr, nullptr);
-        ASSERT_NE(main_, nullptr);
-        const LONG_PTR app = reinterpret_cast<LONG_PTR>(&state_), table = reinterpret_cast<LONG_PTR>(&table_);
-        const LONG_PTR inst = reinterpret_cast<LONG_PTR>(GetModuleHandleA(nullptr));
-        kMonitorCallbacks.on_init(app, table, 0, 0, 0);
-        kMonitorCallbacks.on_register(app, table, inst, 0, 0);
-        kMonitorCallbacks.on_create(app, table, inst, reinterpret_cast<LONG_PTR>(main_), 0);
-        kMonitorCallbacks.on_ready(app, table, inst, reinterpret_cast<LONG_PTR>(main_), 0);
+        ASSERT_TRUE(host_.start());
     }
-    void TearDown() override
-    {
-        if (state_.socket.channel != nullptr)
-            socket_close(&state_);
-        if (main_ != nullptr)
-            DestroyWindow(main_);
-        pump_for(10);
-        if (state_.panel != nullptr)
-            table_.delete_xwidget(&state_.panel);
-        g_monitor = nullptr;
-        if (hostrig_ != nullptr)
-            FreeLibrary(hostrig_);
-    }
-    HWND hwnd(Row row) { return state_.controls[row].w->hwnd; }
-    void type(Row row, const char *text) { SetWindowTextA(hwnd(row), text); }
-    void press(Row row) { SendMessageA(hwnd(row), WM_LBUTTONDOWN, MK_LBUTTON, 0); }
+    void TearDown() override { host_.stop(); }
+    HWND hwnd(Row row) { return host_.hwnd(row); }
+    void type(Row row, const char *text) { host_.type(row, text); }
+    void press(Row row) { host_.press(row); }
     std::string text(Row row)
     {
         char buf[256] = "";
@@ -108,7 +80,7 @@ protected:
         });
         return found;
     }
-    void select(Row row, const char *item) { state_.controls[row].w->ops->cb_select_text(state_.controls[row].w, item); }
+    void select(Row row, const char *item) { host_.select(row, item); }
     /* "ASCII" or "HEX", chosen as the user does */
     void set_mode(const char *item)
     {
@@ -134,10 +106,9 @@ protected:
         return -1;
     }
 
-    HMODULE hostrig_ = nullptr;
-    HostFunctionTable table_ = {};
-    MonitorState state_ = {};
-    HWND main_ = nullptr;
+    MonitorHost host_;
+    MonitorState &state_ = host_.state;
+    HWND &main_ = host_.main;
 };
 
 #endif

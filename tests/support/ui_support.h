@@ -1,8 +1,9 @@
-/* Headless window tests: Qt offscreen, a message pump for a while, the Qt
+/* Headless window tests: Qt offscreen, the message pump (pump.h), the Qt
  * widget behind a window and a grab of it as an image. */
 #ifndef TESTS_UI_SUPPORT_H
 #define TESTS_UI_SUPPORT_H
 
+#include "pump.h"
 #include "win32.h"
 
 #include <QApplication>
@@ -20,46 +21,6 @@ class UiTest : public testing::Test {
 protected:
     void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
 };
-
-/* Registers a window class of the test (again in every test is harmless:
- * the first registration stays). */
-inline void register_class(const char *name, WNDPROC proc, HBRUSH background = nullptr)
-{
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = proc;
-    wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    RegisterClassExA(&wc);
-}
-
-/* Handles this thread's messages for ms milliseconds (also when handling
- * one posts the next, as a repeating action does). */
-inline void pump_for(DWORD ms)
-{
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG m;
-        while (static_cast<int>(end - GetTickCount()) > 0 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(1);
-    } while (static_cast<int>(end - GetTickCount()) > 0);
-}
-
-/* Handles this thread's messages until done() holds (true) or ms have
- * passed (false, after one last look). */
-template <typename Done> bool pump_until(Done done, DWORD ms = 10000)
-{
-    const DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (static_cast<int>(end - GetTickCount()) <= 0)
-            return done();
-        pump_for(1);
-    }
-    return true;
-}
 
 /* The widget that shows a window (not a viewport bound to the same one). */
 inline QWidget *widget_of(HWND hwnd)
