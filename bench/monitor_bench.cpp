@@ -13,12 +13,16 @@
  *   rows lost    rows asked for minus rows appended and rows dropped, and
  *                datagrams sent (50,000 at 10,000 a second to a UDP server)
  *                minus "OnRecvFrom" rows: both must be 0
+ *   frames lost  as root, the monitor runs in a network namespace of a veth
+ *                pair and a peer in the other sends 20,000 frames at 10,000
+ *                a second to the packet panel: frames sent minus frame rows
  *   peak memory  the process's peak resident size
  * Run from the output folder (cd build/out && ../bench/monitor_bench). A
  * measurement, not a test. */
 #include "bench_net.h"
 #include "bench_support.h"
 #include "monitor_host.h"
+#include "netns_pair.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -41,6 +45,11 @@ const int kMessageBytes = 100;
 const int kPings = 2000;
 const int kDatagrams = 50000;
 const int kDatagramsPerSecond = 10000;
+const char *const kFrames = "20000";
+const char *const kFramesPerSecond = "10000";
+const char *const kMacA = "02:00:00:00:0a:01";
+/* a broadcast frame of a type nothing else on the pair uses */
+const std::string kFrameHex = "ffffffffffff020000000b0288b5" + std::string(100, 'a');
 
 /* A loopback port nobody uses now (bound, read back, let go). */
 uint16_t free_port(int type)
@@ -254,6 +263,35 @@ MonitorFigures measure_monitor(MonitorHost &h)
     return f;
 }
 
+/* Frames from B to the packet panel on A's adapter; -1 when not measured. */
+long long capture_lost(MonitorHost &h, const NetnsPair &pair, long *sent)
+{
+    *sent = 0;
+    h.press(ROW_PACKET_OPEN);
+    if (!h.state.adapters.open) {
+        fprintf(stderr, "monitor_bench: the packet panel did not open\n");
+        return -1;
+    }
+    const uint64_t before = h.state.log.requested.load();
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        const std::string cmd = pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py pace " + pair.vb() + " " +
+                                          kFrameHex + " " + kFrames + " " + kFramesPerSecond);
+        FILE *f = popen(cmd.c_str(), "r");
+        if (f != nullptr) {
+            if (fscanf(f, "%ld", sent) != 1)
+                *sent = 0;
+            pclose(f);
+        }
+        done = true;
+    });
+    pump_until([&] { return done && h.state.log.requested.load() - before >= static_cast<uint64_t>(*sent); }, 60000);
+    peer.join();
+    pump_for(200);
+    h.press(ROW_PACKET_OPEN);
+    return static_cast<long long>(*sent) - static_cast<long long>(h.state.log.requested.load() - before);
+}
+
 } // namespace
 
 int main()
@@ -262,10 +300,20 @@ int main()
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     WSADATA d;
     WSAStartup(MAKEWORD(2, 2), &d);
-    MonitorHost host;
+    NetnsOptions quiet;
+    quiet.mac_a = kMacA;
+    quiet.quiet = true;
+    NetnsPair *pair = geteuid() == 0 ? new NetnsPair(quiet) : nullptr;
+    if (pair != nullptr && (!pair->made() || !pair->enter_a())) {
+        delete pair;
+        pair = nullptr;
+    }
+    MonitorHost host; /* in A when there is a pair, so its adapter list is A's */
     if (!host.start())
         return 1;
     const MonitorFigures mon = measure_monitor(host);
+    long frames_sent = 0;
+    const long long frames_lost = pair != nullptr ? capture_lost(host, *pair, &frames_sent) : -1;
     const PeerFigures plain = plain_echo();
     const double plain_rows_per_s = plain_rows(static_cast<int>(std::min<uint64_t>(mon.rows_appended, 200000)));
     host.stop();
@@ -279,6 +327,12 @@ int main()
     printf("%-12s monitor %14llu rows     dropped, each batch said so in a row\n", "rows dropped",
            static_cast<unsigned long long>(mon.rows_dropped));
     printf("%-12s monitor %14lld datagrams sent and not logged (goal 0)\n", "udp lost", mon.datagrams_lost);
+    if (frames_lost >= 0)
+        printf("%-12s monitor %14lld frames   of %ld sent and not logged (goal 0)\n", "frames lost", frames_lost,
+               frames_sent);
+    else
+        printf("%-12s not measured: needs root and network namespaces\n", "frames lost");
+    delete pair;
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     printf("%-12s process %14.6g MB\n", "peak memory", static_cast<double>(u.ru_maxrss) / 1024.0);

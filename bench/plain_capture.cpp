@@ -22,15 +22,15 @@ void count(u_char *user, const struct pcap_pkthdr *header, const u_char *data)
 } // namespace
 
 /* An immediate-mode handle read with pcap_dispatch after a poll on its
- * descriptor. */
+ * descriptor, with the channel's snapshot length and ring size. */
 PlainCapture *plain_capture_start(const char *adapter)
 {
     char error[PCAP_ERRBUF_SIZE];
     pcap_t *h = pcap_create(adapter, error);
     if (h == nullptr)
         return nullptr;
-    if (pcap_set_snaplen(h, 65536) != 0 || pcap_set_promisc(h, 1) != 0 || pcap_set_immediate_mode(h, 1) != 0 ||
-        pcap_activate(h) < 0 || pcap_setnonblock(h, 1, error) != 0) {
+    if (pcap_set_snaplen(h, 2048) != 0 || pcap_set_promisc(h, 1) != 0 || pcap_set_buffer_size(h, 8 << 20) != 0 ||
+        pcap_set_immediate_mode(h, 1) != 0 || pcap_activate(h) < 0 || pcap_setnonblock(h, 1, error) != 0) {
         pcap_close(h);
         return nullptr;
     }

@@ -13,6 +13,8 @@ frame_peer.py count IFACE ETHERTYPE SECONDS
         and the set of their lengths, as "N len1,len2"
 frame_peer.py flood IFACE HEX SECONDS
         send the frame HEX as fast as possible for SECONDS, print the count
+frame_peer.py pace IFACE HEX COUNT RATE
+        send the frame HEX COUNT times, RATE a second, print the count sent
 """
 import socket
 import sys
@@ -84,6 +86,20 @@ def main(argv):
                     n += 1
                 except OSError:
                     pass
+        print(n, flush=True)
+    elif cmd == "pace":
+        frame = bytes.fromhex(argv[3])
+        count, rate = int(argv[4]), float(argv[5])
+        s = opened(iface)
+        start, n = time.monotonic(), 0
+        for i in range(count):
+            while time.monotonic() - start < i / rate:
+                pass
+            try:
+                s.send(frame)
+                n += 1
+            except OSError:
+                pass
         print(n, flush=True)
     else:
         sys.exit("unknown command " + cmd)

@@ -12,13 +12,22 @@
 #include <time.h>
 #include <unistd.h>
 
+/* In immediate mode libpcap gives the kernel's ring a slot of the snapshot
+ * length for every frame, so 65536-byte snapshots left room for about 30
+ * frames in the default ring and any pause of the capture thread lost
+ * frames. Nothing past XPCAP_FRAME_MAX (1500) bytes of a frame is ever
+ * used: 2048-byte snapshots in an 8 MiB ring hold about 4000 frames. */
+const int kSnapshot = 2048;
+const int kRingBytes = 8 << 20;
+
 pcap_t *dev_open(const char *name, char *error)
 {
     pcap_t *h = pcap_create(name, error);
     if (h == nullptr)
         return nullptr;
-    if (pcap_set_snaplen(h, 65536) != 0 || pcap_set_promisc(h, 1) != 0 || pcap_set_timeout(h, 1000) != 0 ||
-        pcap_set_immediate_mode(h, 1) != 0 || pcap_activate(h) < 0 || pcap_setnonblock(h, 1, error) != 0) {
+    if (pcap_set_snaplen(h, kSnapshot) != 0 || pcap_set_promisc(h, 1) != 0 || pcap_set_timeout(h, 1000) != 0 ||
+        pcap_set_buffer_size(h, kRingBytes) != 0 || pcap_set_immediate_mode(h, 1) != 0 || pcap_activate(h) < 0 ||
+        pcap_setnonblock(h, 1, error) != 0) {
         snprintf(error, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(h));
         pcap_close(h);
         return nullptr;

@@ -8,7 +8,7 @@ struct pcap;
 struct pcap_if;
 struct pcap_pkthdr;
 
-/* Opens an adapter live: 65536-byte snapshots, promiscuous, 1000 ms read
+/* Opens an adapter live: 2048-byte snapshots in an 8 MiB ring, promiscuous, 1000 ms read
  * time-out, in immediate mode and non-blocking (a blocking read on an idle
  * adapter would never return, and without immediate mode frames arrive up to
  * the time-out late). Null, with error filled, on failure. */
