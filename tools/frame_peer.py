@@ -46,6 +46,15 @@ def frames_of(s, ethertype, seconds):
             yield data
 
 
+def sent(s, frame):
+    """1 when the frame went out, 0 when the kernel refused it (a full queue)."""
+    try:
+        s.send(frame)
+        return 1
+    except OSError:
+        return 0
+
+
 def main(argv):
     cmd, iface = argv[1], argv[2]
     if cmd == "send":
@@ -80,12 +89,7 @@ def main(argv):
         s = opened(iface)
         n = 0
         while time.monotonic() < end:
-            for _ in range(100):
-                try:
-                    s.send(frame)
-                    n += 1
-                except OSError:
-                    pass
+            n += sum(sent(s, frame) for _ in range(100))
         print(n, flush=True)
     elif cmd == "pace":
         frame = bytes.fromhex(argv[3])
@@ -95,11 +99,7 @@ def main(argv):
         for i in range(count):
             while time.monotonic() - start < i / rate:
                 pass
-            try:
-                s.send(frame)
-                n += 1
-            except OSError:
-                pass
+            n += sent(s, frame)
         print(n, flush=True)
     else:
         sys.exit("unknown command " + cmd)
