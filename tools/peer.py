@@ -8,7 +8,8 @@ peer.py listen STEP...     listen on an ephemeral port, print it, accept one
 peer.py recv-udp PORT [GROUP]
                            bind any address on PORT (joining GROUP if given),
                            print "ready", then print "IP:PORT text" of the
-                           first datagram (gives up after 5 s)
+                           first datagram, a zero byte as \\x00 (gives up
+                           after 5 s)
 peer.py many PORT N        open N connections at once, send one byte on each,
                            wait for the other side to close them
 peer.py send-udp ADDR PORT TEXT
@@ -79,7 +80,8 @@ def main():
         sock.settimeout(5)
         print("ready", flush=True)
         data, addr = sock.recvfrom(2048)
-        print("%s:%d %s" % (addr[0], addr[1], data.decode(errors="replace")), flush=True)
+        text = data.decode(errors="replace").replace("\0", "\\x00")  # a zero byte shows
+        print("%s:%d %s" % (addr[0], addr[1], text), flush=True)
     elif kind == "many":
         socks = [socket.create_connection(("127.0.0.1", int(sys.argv[2])), timeout=10)
                  for _ in range(int(sys.argv[3]))]

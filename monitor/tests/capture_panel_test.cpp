@@ -11,6 +11,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const char *const kMacA = "02:00:00:00:0a:01";
@@ -69,6 +72,53 @@ TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)
     EXPECT_EQ(text(ROW_PACKET_OPEN), "OPEN");
     EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_CLOSED);
     EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
+}
+
+/* The socket panel as a multicast server in namespace A; a Python peer in B
+ * joins the group. */
+class MulticastPanel : public Monitor {
+protected:
+    void SetUp() override
+    {
+        if (!pair.made())
+            GTEST_SKIP() << NetnsPair::why_not();
+        ASSERT_TRUE(pair.enter_a());
+        Monitor::SetUp();
+    }
+    static NetnsOptions routes()
+    {
+        NetnsOptions o;
+        o.multicast_routes = true;
+        return o;
+    }
+    NetnsPair pair{routes()};
+};
+
+TEST_F(MulticastPanel, HexWithAZeroByteReachesTheGroupWhole)
+{
+    ChildProcess rx(pair.in_b("python3 " TV_SOURCE "/tools/peer.py recv-udp 47601 239.77.0.1"));
+    ASSERT_EQ(rx.line(), "ready");
+    select(ROW_PROTOCOL, "UDP");
+    select(ROW_CAST, "MULTICAST");
+    type(ROW_ADDRESS, "239.77.0.1");
+    type(ROW_PORT, "47601");
+    press(ROW_SOCKET_OPEN);
+    ASSERT_EQ(lamp(ROW_SOCKET_LAMP), LAMP_OPEN) << cell(rows() - 1, 1);
+    set_mode("HEX");
+    type(ROW_SOCKET_DATA, "41 00 42");
+    std::string got;
+    std::atomic<bool> arrived{false};
+    std::thread reader([&] {
+        got = rx.line();
+        arrived = true;
+    });
+    /* the group's route may be a moment late: write until the peer reports */
+    for (int i = 0; i < 50 && !arrived; i++) {
+        press(ROW_SOCKET_WRITE);
+        pump_for(100);
+    }
+    reader.join();
+    EXPECT_NE(got.find(" A\\x00B"), std::string::npos) << got;
 }
 
 /* A network namespace of the test thread's own with nothing but lo: no
