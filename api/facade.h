@@ -12,6 +12,7 @@
 #define FACADE_H
 
 #include "binder.h"
+#include "x_codes.h" /* the codes the channels report, with their names and meanings */
 
 #define FACADE_EXPORTS(CLASS)                                                                                  \
     CLASS(cSocket)                                                                                             \

@@ -15,11 +15,12 @@ static int on_recv(int client, char *data, int length, void *)
     return 0;
 }
 
-/* Connections coming (0) and going (-9001 closed, -9002 reset), and the
- * server's own closing (-9005, -9006). */
+/* Connections coming (XSP_CONNECTED) and going (XS_NOT_CONNECTED: closed,
+ * XS_RESET: reset), and the server's own closing (XSP_CLOSING, XSP_CLOSED). */
 static int on_status(int client, char *ip, int port, int status, void *)
 {
-    printf("socket %d %s:%d status %d\n", client, ip, port, status);
+    const char *name = x_code_name(status);
+    printf("socket %d %s:%d status %d %s\n", client, ip, port, status, name != nullptr ? name : "");
     fflush(stdout);
     return 0;
 }

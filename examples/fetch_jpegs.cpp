@@ -48,16 +48,15 @@ int on_recv(char *data, int length, void *user)
     return 0;
 }
 
-/* Connection changes: 0 is connected, -9003 connecting, anything else ends
- * the stream. */
+/* Connection changes: connected, connecting, anything else ends the
+ * stream. */
 int on_status(char *, int, int status, void *user)
 {
-    const int connecting = -9003;
     Fetch *f = static_cast<Fetch *>(user);
     std::lock_guard<std::mutex> hold(f->lock);
-    if (status == 0)
+    if (status == XSP_CONNECTED)
         f->connected = true;
-    else if (status != connecting)
+    else if (status != XSP_CONNECTING)
         f->ended = true;
     f->changed.notify_all();
     return 0;

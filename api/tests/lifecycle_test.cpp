@@ -96,4 +96,23 @@ TEST(SharedMemory, TwoObjectsOnOneKeyShareTheBlock)
     EXPECT_EQ(reader.Destroy(), 0);
 }
 
+/* A program gets the codes by name, with words for each. */
+TEST(Codes, ComeWithFacadeNamedAndExplained)
+{
+    struct {
+        int code;
+        const char *name, *text;
+    } cases[] = {{XSP_NO_BIND, "NO_BIND", "cannot bind"},
+                 {XS_NOT_CONNECTED, "NOT_CONNECTED", "not connected, or closed by the peer"},
+                 {XSP_CONNECTED, "CONNECTED", "connected"},
+                 {X_EMPTY, "EMPTY", "empty: no node, no block"},
+                 {X_FAILED, "FAILED", "refused by the channel"}};
+    for (auto &c : cases) {
+        EXPECT_STREQ(x_code_name(c.code), c.name) << c.code;
+        EXPECT_STREQ(x_code_text(c.code), c.text) << c.code;
+    }
+    EXPECT_EQ(x_code_name(12345), nullptr);
+    EXPECT_EQ(x_code_text(-9004), nullptr) << "no code between connecting and closing";
+}
+
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(Socket, TcpServerTalksToAPythonClientAndCloseReportsBeforeItReturns)
     int conn = -1;
     for (const Event &e : ev.copy()) {
         EXPECT_EQ(e.user, &ev);
-        if (e.kind == 's' && e.status == 0) {
+        if (e.kind == 's' && e.status == XSP_CONNECTED) {
             conn = e.sock;
             EXPECT_EQ(e.port, client_port) << "the client's port, host order";
             EXPECT_EQ(e.ip, "127.0.0.1");
@@ -114,8 +114,8 @@ TEST_F(Socket, TcpServerTalksToAPythonClientAndCloseReportsBeforeItReturns)
     EXPECT_EQ(s.Close(), 0);
     std::vector<Event> after = ev.copy();
     ASSERT_GE(after.size(), 2u);
-    EXPECT_EQ(after[after.size() - 2].status, -9005);
-    EXPECT_EQ(after.back().status, -9006);
+    EXPECT_EQ(after[after.size() - 2].status, XSP_CLOSING);
+    EXPECT_EQ(after.back().status, XSP_CLOSED);
 }
 
 TEST_F(Socket, UdpServerReportsTheSendersAddressAndPort)
@@ -141,7 +141,7 @@ TEST_F(Socket, TcpClientGetsItsHandleAtOnceAndTheOutcomeAfterwards)
     const std::string listening = srv.line();
     ASSERT_GE(open("127.0.0.1", listening, "CLIENT", "TCP"), 0);
     EXPECT_TRUE(wait_until([&] { return ev.has('s', 0); })) << "connected";
-    EXPECT_TRUE(wait_until([&] { return ev.has('s', -9001); })) << "then closed by the peer";
+    EXPECT_TRUE(wait_until([&] { return ev.has('s', XS_NOT_CONNECTED); })) << "then closed by the peer";
     s.Close();
     s.Destroy();
 
@@ -151,7 +151,7 @@ TEST_F(Socket, TcpClientGetsItsHandleAtOnceAndTheOutcomeAfterwards)
     refused.SetCBConnStatus(Events::on_status, &ev2);
     ReservedTcpPort closed;
     ASSERT_GE(open_socket(refused, "127.0.0.1", closed.text(), "CLIENT", "TCP"), 0);
-    EXPECT_TRUE(wait_until([&] { return ev2.has('s', -9001); })) << "a refused connection";
+    EXPECT_TRUE(wait_until([&] { return ev2.has('s', XS_NOT_CONNECTED); })) << "a refused connection";
     EXPECT_FALSE(ev2.has('s', 0));
     refused.Close();
     refused.Destroy();
@@ -187,7 +187,7 @@ TEST(SocketEvents, ARegisteredFunctionTakesTheKindFromTheEventMethods)
     ASSERT_TRUE(wait_until([&] { return functions.has('r', 0, "data") && d.ev.has('s', 0); }));
     EXPECT_FALSE(d.ev.has('r')) << "the registered function took the data";
     for (const Event &e : d.ev.copy())
-        if (e.kind == 's' && e.status == 0) {
+        if (e.kind == 's' && e.status == XSP_CONNECTED) {
             EXPECT_EQ(e.port, client_port) << "the short port carries the same 16 bits";
         }
     d.Close();

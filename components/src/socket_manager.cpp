@@ -25,8 +25,8 @@ public:
     {
         xsocketmanager *m = core_.object;
         if (m == nullptr || m->ops->configure(m, ip, port, system_type, proto_type, cast_type) < 0 ||
-            m->ops->open(m) < 0 || m->ops->set_callback(m, on_recv, 0, this) < 0 ||
-            m->ops->set_callback(m, on_recv_from, 1, this) < 0 || m->ops->set_callback(m, on_status, 2, this) < 0)
+            m->ops->open(m) < 0 || m->ops->set_callback(m, on_recv, XS_ON_RECV, this) < 0 ||
+            m->ops->set_callback(m, on_recv_from, XS_ON_RECV_FROM, this) < 0 || m->ops->set_callback(m, on_status, XS_ON_STATUS, this) < 0)
             return -1;
         return m->ops->start(m, mode);
     }

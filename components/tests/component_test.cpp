@@ -1,8 +1,8 @@
 /* The component model through relaykit's factories, loaded by name as
  * binder loads them: identity, reference counts, and a component that
  * forwards to its core object. */
-#include "conduit.h"
 #include "relaykit.h"
+#include "x_codes.h"
 
 #include <gtest/gtest.h>
 

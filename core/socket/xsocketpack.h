@@ -9,9 +9,6 @@
 #include "xdlist.h"
 #include "xsocket.h"
 
-/* the connection-status code of a connection made (the others are in conduit.h) */
-#define XSP_CONNECTED 0
-
 /* thread messages of the workers (thread 0 receiver, 1 acceptor) */
 #define XSP_STOP_RECEIVER 2654
 #define XSP_STOP_ACCEPTOR 2655

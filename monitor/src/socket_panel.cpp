@@ -49,33 +49,11 @@ int on_recv_from(int, char *data, int length, char *ip, short port, void *)
     return 0;
 }
 
-/* The socket channel's codes by name, with what they mean to a user. */
-const struct {
-    int code;
-    const char *name, *meaning;
-} kCodes[] = {
-    {0, "CONNECTED", "connected"},
-    {-9000, "CLOSED_BY_RECEIVER", "closed"},
-    {-9001, "NOT_CONNECTED", "not connected, or closed by the peer"},
-    {-9002, "RESET", "reset by the peer"},
-    {-9003, "CONNECTING", "connecting"},
-    {-9005, "CLOSING", "closing"},
-    {-9006, "CLOSED", "closed"},
-    {-9100, "NO_SOCKET", "cannot create the socket"},
-    {-9101, "NO_ADDRESSES", "cannot set up the addresses"},
-    {-9102, "NO_OPTIONS", "cannot set the socket options"},
-    {-9103, "NO_BIND", "cannot bind"},
-    {-9104, "NO_JOIN", "cannot join the group"},
-    {-9105, "NO_LISTEN", "cannot listen"},
-    {-1, "FAILED", "refused by the channel"},
-};
-
+/* A code as a row shows it: "-9103 NO_BIND, cannot bind". */
 std::string code_text(int code)
 {
-    for (auto &c : kCodes)
-        if (c.code == code)
-            return std::to_string(code) + " " + c.name + ", " + c.meaning;
-    return std::to_string(code);
+    const char *name = x_code_name(code), *text = x_code_text(code);
+    return std::to_string(code) + (name != nullptr ? std::string(" ") + name + ", " + text : "");
 }
 
 /* Why an open failed, from the channel's code and the socket error the
@@ -83,13 +61,13 @@ std::string code_text(int code)
 std::string open_failure(const SocketPanel *s, int code, int error)
 {
     std::string why;
-    if (code == -9103 && error == WSAEADDRINUSE)
+    if (code == XSP_NO_BIND && error == WSAEADDRINUSE)
         why = std::string("port ") + s->port + " in use";
-    else if (code == -9103 && error == WSAEADDRNOTAVAIL)
+    else if (code == XSP_NO_BIND && error == WSAEADDRNOTAVAIL)
         why = std::string("address ") + s->address + " is not one of this machine's";
-    else if ((code == -9100 || code == -9103) && error == WSAEACCES)
+    else if ((code == XSP_NO_SOCKET || code == XSP_NO_BIND) && error == WSAEACCES)
         why = std::string("no rights (raw sockets and ports below 1024 need root or cap_net_raw)");
-    else if (code == -9101)
+    else if (code == XSP_NO_ADDRESSES)
         why = std::string("port ") + s->port + " cannot be used here";
     return (why.empty() ? "" : why + " (") + code_text(code) + (why.empty() ? "" : ")");
 }
@@ -97,13 +75,14 @@ std::string open_failure(const SocketPanel *s, int code, int error)
 int on_conn_status(int key, char *ip, int port, int status, void *user)
 {
     SocketPanel *s = static_cast<SocketPanel *>(user);
-    if (status == 0) {
+    const bool ended = status == XS_NOT_CONNECTED || status == XS_RESET;
+    if (status == XSP_CONNECTED) {
         for (int i = 0; i < MON_CLIENTS; i++)
             if (client_at(s, i) == 0) {
                 set_client(s, i, key);
                 break;
             }
-    } else if (status == -9001 || status == -9002) {
+    } else if (ended) {
         for (int i = 0; i < MON_CLIENTS; i++)
             if (client_at(s, i) == key) {
                 set_client(s, i, 0);
@@ -113,10 +92,10 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
     char rest[64];
     snprintf(rest, sizeof rest, "%s %d %d", ip, port, status);
     log_row("OnConnStatus", rest);
-    if (s->client_role && status == 0) {
+    if (s->client_role && status == XSP_CONNECTED) {
         __atomic_store_n(&s->connected, 1, __ATOMIC_RELEASE);
         set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);
-    } else if (s->client_role && (status == -9001 || status == -9002)) {
+    } else if (s->client_role && ended) {
         __atomic_store_n(&s->connected, 0, __ATOMIC_RELEASE);
         set_lamp(ROW_SOCKET_LAMP, LAMP_REQUESTED); /* open, but not connected */
         char where[64];

@@ -55,7 +55,7 @@ int l_get_last(xdlist *self, void **block, int *length);
 int l_count(xdlist *self)
 {
     if (self->cursor == nullptr)
-        return X_EMPTY + 1;
+        return X_EMPTY_COUNT;
     while (self->cursor->previous != nullptr)
         self->cursor = self->cursor->previous;
     int n = 1;

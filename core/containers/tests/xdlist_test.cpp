@@ -45,7 +45,7 @@ TEST_F(DList, EmptyListCodesWriteNoOutputs)
 {
     void *b = reinterpret_cast<void *>(0x1);
     int n = 77;
-    EXPECT_EQ(l->ops->count(l), -4009);
+    EXPECT_EQ(l->ops->count(l), X_EMPTY_COUNT);
     EXPECT_EQ(l->ops->get_top(l, &b, &n), X_EMPTY);
     EXPECT_EQ(l->ops->get_last(l, &b, &n), X_EMPTY);
     EXPECT_EQ(l->ops->get_prev(l, &b, &n), X_EMPTY);

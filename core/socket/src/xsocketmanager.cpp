@@ -35,9 +35,9 @@ int m_open(xsocketmanager *m)
     if (p == nullptr)
         return -1;
     int r = p->ops->open(p);
-    m->dispatchers[0] = m->ops->dispatch_recv;
-    m->dispatchers[1] = m->ops->dispatch_recv_from;
-    m->dispatchers[2] = m->ops->dispatch_status;
+    m->dispatchers[XS_ON_RECV] = m->ops->dispatch_recv;
+    m->dispatchers[XS_ON_RECV_FROM] = m->ops->dispatch_recv_from;
+    m->dispatchers[XS_ON_STATUS] = m->ops->dispatch_status;
     for (int i = 0; i < 3; i++)
         p->ops->set_callback(p, m->dispatchers[i], i, m);
     return r;

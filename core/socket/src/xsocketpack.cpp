@@ -21,7 +21,7 @@ void status_event(xsocketpack *p, int s, int code)
     p->event.sock = s;
     p->event.length = code;
     p->event.peer = p->own_address;
-    xsp_deliver(p, 2);
+    xsp_deliver(p, XS_ON_STATUS);
     unlock(p);
 }
 
@@ -333,9 +333,9 @@ int p_set_callback(xsocketpack *p, xsocket_callback cb, int index, void *user)
         return -1;
     p->callbacks[index] = cb;
     p->users[index] = user;
-    p->dispatchers[0] = p->ops->dispatch_recv;
-    p->dispatchers[1] = p->ops->dispatch_recv_from;
-    p->dispatchers[2] = p->ops->dispatch_status;
+    p->dispatchers[XS_ON_RECV] = p->ops->dispatch_recv;
+    p->dispatchers[XS_ON_RECV_FROM] = p->ops->dispatch_recv_from;
+    p->dispatchers[XS_ON_STATUS] = p->ops->dispatch_status;
     return 0;
 }
 

@@ -57,7 +57,7 @@ bool server_round(xsocketpack *p)
         if (n > 0) {
             p->event.sock = c;
             p->event.data = p->buffer;
-            xsp_deliver(p, 0);
+            xsp_deliver(p, XS_ON_RECV);
             took = true;
         } else if (closing_code(n)) {
             p->event.sock = c;
@@ -65,7 +65,7 @@ bool server_round(xsocketpack *p)
             p->event.owner = p;
             s->ops->close_socket(s, c);
             p->clients->ops->drop(p->clients, &c, sizeof c);
-            xsp_deliver(p, 2);
+            xsp_deliver(p, XS_ON_STATUS);
             took = true;
         }
         LeaveCriticalSection(&p->lock);
@@ -92,7 +92,7 @@ void client_phase(xsocketpack *p)
     p->event.data = p->buffer;
     p->event.peer = p->own_address;
     p->event.length = r < 0 ? XS_NOT_CONNECTED : XSP_CONNECTED;
-    xsp_deliver(p, 2);
+    xsp_deliver(p, XS_ON_STATUS);
     if (r < 0) {
         s->ops->close(s);
         __atomic_store_n(&s->sock, -1, __ATOMIC_RELAXED); /* a send on handle 0 may read it meanwhile */
@@ -109,14 +109,14 @@ void client_phase(xsocketpack *p)
         if (n > 0) {
             p->event.sock = s->sock;
             p->event.data = p->buffer;
-            xsp_deliver(p, 0);
+            xsp_deliver(p, XS_ON_RECV);
         } else if (closing_code(n)) {
             p->event.sock = s->sock;
             p->event.data = nullptr;
             p->event.peer = p->own_address;
             s->ops->close_socket(s, s->sock);
             __atomic_store_n(&s->sock, -1, __ATOMIC_RELAXED);
-            xsp_deliver(p, 2);
+            xsp_deliver(p, XS_ON_STATUS);
             ended = true;
         }
         LeaveCriticalSection(&p->lock);
@@ -140,7 +140,7 @@ void datagram_phase(xsocketpack *p)
         if (n > 0) {
             p->event.sock = s->sock;
             p->event.data = p->buffer;
-            xsp_deliver(p, 1);
+            xsp_deliver(p, XS_ON_RECV_FROM);
         }
         LeaveCriticalSection(&p->lock);
         if (n > 0)
@@ -266,7 +266,7 @@ unsigned __stdcall xsp_acceptor(void *arg)
         s->ops->set_socket_options(s, c, p->mode);
         if (p->events[0] != nullptr)
             WSAEventSelect(static_cast<SOCKET>(c), p->events[0], FD_READ | FD_CLOSE);
-        xsp_deliver(p, 2);
+        xsp_deliver(p, XS_ON_STATUS);
         LeaveCriticalSection(&p->lock);
     }
     p->ops->thread_exit(XSP_END_ACCEPTOR, p->owner_tid);
