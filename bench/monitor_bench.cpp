@@ -203,7 +203,7 @@ MonitorFigures measure_monitor(MonitorHost &h)
     h.type(ROW_PORT, std::to_string(port).c_str());
     SendMessageA(h.hwnd(ROW_ECHO), BM_SETCHECK, BST_CHECKED, 0);
     h.press(ROW_SOCKET_OPEN);
-    if (h.state.socket.channel == nullptr) {
+    if (!h.state.socket.channel) {
         fprintf(stderr, "monitor_bench: the socket panel did not open\n");
         return f;
     }

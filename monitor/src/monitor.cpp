@@ -2,7 +2,6 @@
  * window. */
 #include "monitor.h"
 
-#include <string.h>
 
 MonitorState *g_monitor = nullptr;
 
@@ -53,10 +52,6 @@ int on_create(LONG_PTR, LONG_PTR, LONG_PTR instance, LONG_PTR main, LONG_PTR)
 int on_ready(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR main, LONG_PTR)
 {
     MonitorState *m = g_monitor;
-    memset(&m->socket, 0, sizeof m->socket);
-    memset(&m->adapters, 0, sizeof m->adapters);
-    m->shm = nullptr;
-    memset(&m->serial, 0, sizeof m->serial);
     packet_startup(m);
     SendMessageA(m->panel->hwnd, MON_FILL_ADAPTERS, 0, 0);
     ShowWindow(reinterpret_cast<HWND>(main), SW_SHOWNORMAL);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,13 +67,13 @@ struct SocketPanel {
     char cast[32];
     char protocol[32];
     char role[32];
-    cSocket *channel; /* made in channel_storage while open */
+    std::optional<cSocket> channel; /* while open */
     /* Connected clients' keys, 0 a free slot: written by the channel's
      * threads, read by them and the window thread, always with atomic
      * accesses (client_at, the callbacks). */
     int32_t clients[MON_CLIENTS];
-    FARPROC decoder_entry;        /* payloadlens's get_contents */
-    HMODULE decoder_lib;
+    FARPROC decoder_entry; /* payloadlens's get_contents */
+    HMODULE decoder_lib;   /* loaded at the first open, released when the window closes */
     bool repeating; /* the message bar's continuous test-pattern send runs (window thread) */
     /* The echo box's state: written by the window thread (at open and when
      * the box is clicked), read by the channel's threads; atomic accesses. */
@@ -83,7 +84,6 @@ struct SocketPanel {
     /* A TCP client's connection is up: written by the channel's threads,
      * read by the window thread, atomic accesses. */
     int connected;
-    alignas(cSocket) unsigned char channel_storage[sizeof(cSocket)];
 };
 
 #define MON_ADAPTERS 10
@@ -95,10 +95,9 @@ struct AdapterList {
      * are buffers. */
     char *mac_texts[MON_ADAPTERS + 1];
     int mac_count;
-    cPacket *capture; /* made in capture_storage at start-up, kept until the window closes */
+    std::optional<cPacket> capture; /* made at start-up, kept until the window closes */
     bool open;        /* capture runs: closed on the way out */
     char texts[MON_ADAPTERS][18];
-    alignas(cPacket) unsigned char capture_storage[sizeof(cPacket)];
 };
 
 /* The serial panel's record: the five fields as they were at open. */
@@ -108,8 +107,7 @@ struct SerialPanel {
     char data_bits[8];
     char stop_bits[8];
     char parity[8];
-    cSerial *line; /* made in line_storage while open, else null */
-    alignas(cSerial) unsigned char line_storage[sizeof(cSerial)];
+    std::optional<cSerial> line; /* while open */
 };
 
 /* Rows the channels' threads may have queued for the window at once. */
@@ -145,7 +143,7 @@ struct MonitorState {
     char display_mode; /* 'A' or 'H' */
     SocketPanel socket;
     AdapterList adapters;
-    cSHM *shm;
+    std::optional<cSHM> shm; /* while open */
     SerialPanel serial;
     const HostFunctionTable *host;
     DWORD window_thread;   /* the thread that owns the windows (set in on_create) */

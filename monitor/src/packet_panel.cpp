@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-#include <new>
 #include <string>
 
 namespace {
@@ -26,7 +25,7 @@ void packet_startup(MonitorState *m)
     for (int i = 0; i < MON_ADAPTERS; i++)
         a->mac_texts[i] = a->texts[i];
     a->mac_texts[MON_ADAPTERS] = nullptr;
-    a->capture = new (a->capture_storage) cPacket;
+    a->capture.emplace();
     a->capture->Create();
     a->mac_count = a->capture->GetMacList(a->mac_texts);
 }
@@ -48,7 +47,7 @@ void packet_open(MonitorState *m)
     char mac[18];
     snprintf(mac, sizeof mac, "%.17s", selected);
     std::string bad;
-    if (a->capture == nullptr || mac[0] == '\0') {
+    if (!a->capture || mac[0] == '\0') {
         bad = "no adapter chosen (capturing needs root or cap_net_raw and cap_net_admin)";
     } else {
         a->capture->SetCallback(on_packet, a);
@@ -68,7 +67,7 @@ void packet_open(MonitorState *m)
 void packet_close(MonitorState *m)
 {
     enable(ROW_PACKET_WRITE, false);
-    if (m->adapters.capture != nullptr && m->adapters.open)
+    if (m->adapters.capture && m->adapters.open)
         m->adapters.capture->Close();
     m->adapters.open = false;
     set_lamp(ROW_PACKET_LAMP, LAMP_CLOSED);
@@ -79,7 +78,7 @@ void packet_write(MonitorState *m)
 {
     char text[1024];
     control_text(ROW_PACKET_DATA, text, sizeof text);
-    if (m->adapters.capture != nullptr && text[0] != '\0' &&
+    if (m->adapters.capture && text[0] != '\0' &&
         m->adapters.capture->Write(text, static_cast<int>(strlen(text))) < 0)
         log_row("Capture", "write failed: the frame was not sent");
 }
@@ -87,12 +86,11 @@ void packet_write(MonitorState *m)
 void packet_end(MonitorState *m)
 {
     AdapterList *a = &m->adapters;
-    if (a->capture == nullptr)
+    if (!a->capture)
         return;
     if (a->open)
         a->capture->Close();
     a->open = false;
     a->capture->Destroy();
-    a->capture->~cPacket();
-    a->capture = nullptr;
+    a->capture.reset();
 }

@@ -88,13 +88,17 @@ bool run_command(UINT msg, WPARAM wparam, LPARAM lparam)
 
 void close_channels(MonitorState *m)
 {
-    if (m->socket.channel != nullptr)
+    if (m->socket.channel)
         socket_close(m);
-    if (m->shm != nullptr)
+    if (m->shm)
         shm_close(m);
-    if (m->serial.line != nullptr)
+    if (m->serial.line)
         serial_close(m);
     packet_end(m);
+    if (m->socket.decoder_lib != nullptr)
+        FreeLibrary(m->socket.decoder_lib);
+    m->socket.decoder_lib = nullptr;
+    m->socket.decoder_entry = nullptr;
 }
 
 } // namespace

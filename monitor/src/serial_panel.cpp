@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
 #include <string>
 
 namespace {
@@ -55,9 +54,9 @@ void serial_open(MonitorState *m)
         return;
     }
     snprintf(s->port_name, sizeof s->port_name, "%s", name);
-    if (s->line != nullptr)
+    if (s->line)
         return;
-    s->line = new (s->line_storage) cSerial;
+    s->line.emplace();
     s->line->Create();
     s->line->SetCallback(on_serial, s);
     if (s->line->Open(s->port_name, baud, data_bits, stop_bits, parity, 0) < 0) {
@@ -79,11 +78,10 @@ void serial_close(MonitorState *m)
 {
     SerialPanel *s = &m->serial;
     enable(ROW_SERIAL_WRITE, false);
-    if (s->line != nullptr) {
+    if (s->line) {
         s->line->Close();
         s->line->Destroy();
-        s->line->~cSerial();
-        s->line = nullptr;
+        s->line.reset();
     }
     set_lamp(ROW_SERIAL_LAMP, LAMP_CLOSED);
 }
@@ -93,6 +91,6 @@ void serial_write(MonitorState *m)
 {
     char text[1024];
     control_text(ROW_SERIAL_DATA, text, sizeof text);
-    if (m->serial.line != nullptr && m->serial.line->Write(text, static_cast<int>(strlen(text))) < 0)
+    if (m->serial.line && m->serial.line->Write(text, static_cast<int>(strlen(text))) < 0)
         log_row("Serial", "write failed: the device is gone or refused it");
 }

@@ -43,7 +43,7 @@ void shm_open(MonitorState *m)
     else if (!number_in(count_text, 1, INT_MAX, &count))
         bad = std::string("invalid count ") + count_text;
     if (bad.empty()) {
-        m->shm = new cSHM;
+        m->shm.emplace();
         m->shm->Create();
         if (m->shm->Open(key, count, type) != 0)
             bad = "key " + std::to_string(key) + ", " + std::to_string(count) + " elements: the block can be " +
@@ -62,11 +62,10 @@ void shm_open(MonitorState *m)
 
 void shm_close(MonitorState *m)
 {
-    if (m->shm != nullptr) {
+    if (m->shm) {
         m->shm->Close();
         m->shm->Destroy();
-        delete m->shm;
-        m->shm = nullptr;
+        m->shm.reset();
     }
     enable(ROW_SHM_WRITE, false);
     enable(ROW_SHM_READ, false);
@@ -104,7 +103,7 @@ bool place(const char *what, int *index, int *count)
  * beyond the block is refused with a row. */
 void shm_write(MonitorState *m)
 {
-    if (m->shm == nullptr)
+    if (!m->shm)
         return;
     char data[1024];
     memset(data, 0, sizeof data);
@@ -180,7 +179,7 @@ bool read_row(MonitorState *m, int n, int index, unsigned char type, std::string
 void shm_read(MonitorState *m)
 {
     int index = 0, n = 0;
-    if (m->shm == nullptr || !place("read", &index, &n))
+    if (!m->shm || !place("read", &index, &n))
         return;
     std::string row;
     if (read_row(m, n, index, element_type(), &row))
@@ -192,7 +191,7 @@ void shm_read(MonitorState *m)
  * second write one file. A row names the file and its size. */
 void shm_dump(MonitorState *m)
 {
-    if (m->shm == nullptr)
+    if (!m->shm)
         return;
     const int size = m->shm->GetSize();
     std::vector<char> block(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');

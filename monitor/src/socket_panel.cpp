@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
 #include <string>
 
 namespace {
@@ -28,7 +27,7 @@ int on_recv(int key, char *data, int length, void *user)
     SocketPanel *s = static_cast<SocketPanel *>(user);
     const std::string text = data_text(data, length);
     channel_row(ROW_SOCKET_LAMP, "OnRecv", text);
-    if (!__atomic_load_n(&s->echo, __ATOMIC_ACQUIRE) || s->role[0] != 'S' || s->channel == nullptr)
+    if (!__atomic_load_n(&s->echo, __ATOMIC_ACQUIRE) || s->role[0] != 'S' || !s->channel)
         return 0;
     for (int i = 0; i < MON_CLIENTS; i++) {
         const int32_t client = client_at(s, i);
@@ -219,12 +218,14 @@ void socket_open(MonitorState *m)
     }
     clear_clients(s);
     mirror_echo();
-    s->decoder_lib = LoadLibraryA("payloadlens.dll");
-    s->decoder_entry = s->decoder_lib != nullptr ? GetProcAddress(s->decoder_lib, "get_contents") : nullptr;
-    if (s->channel != nullptr)
+    if (s->decoder_lib == nullptr) {
+        s->decoder_lib = LoadLibraryA("payloadlens.dll");
+        s->decoder_entry = s->decoder_lib != nullptr ? GetProcAddress(s->decoder_lib, "get_contents") : nullptr;
+    }
+    if (s->channel)
         return;
     s->client_role = s->role[0] == 'C' && s->protocol[0] == 'T';
-    s->channel = new (s->channel_storage) cSocket;
+    s->channel.emplace();
     s->channel->Create();
     s->channel->SetCBRecv(on_recv, s);
     s->channel->SetCBRecvFrom(on_recv_from, s);
@@ -247,11 +248,10 @@ void socket_close(MonitorState *m)
     SocketPanel *s = &m->socket;
     enable(ROW_SOCKET_WRITE, false);
     stop_repeating(m);
-    if (s->channel != nullptr) {
+    if (s->channel) {
         s->channel->Close();
         s->channel->Destroy();
-        s->channel->~cSocket();
-        s->channel = nullptr;
+        s->channel.reset();
     }
     s->client_role = false;
     __atomic_store_n(&s->connected, 0, __ATOMIC_RELEASE);
@@ -270,7 +270,7 @@ void socket_write(MonitorState *m)
     char protocol[256], role[256];
     selection_text(ROW_PROTOCOL, protocol);
     selection_text(ROW_ROLE, role);
-    if (s->channel != nullptr && text[0] != '\0') {
+    if (s->channel && text[0] != '\0') {
         int n;
         std::string bad;
         if (display_mode() == 'A') {
@@ -298,7 +298,7 @@ void socket_write(MonitorState *m)
                 report_send(s->channel->SendTo(0, bytes, n, address, static_cast<short>(port)), "write");
         }
     }
-    if (s->channel != nullptr && role[0] == 'C' && is_checked(ROW_REPLY_READ)) {
+    if (s->channel && role[0] == 'C' && is_checked(ROW_REPLY_READ)) {
         char buffer[1024], address[32] = "";
         short port = 0;
         if (protocol[0] == 'T')
@@ -312,7 +312,7 @@ void socket_write(MonitorState *m)
  * TCP client's server (its own socket, key 0); -1 when there is none. */
 int pattern_target(SocketPanel *s)
 {
-    if (s->channel == nullptr || s->protocol[0] != 'T')
+    if (!s->channel || s->protocol[0] != 'T')
         return -1;
     if (s->role[0] == 'S') {
         const int key = client_at(s, 0);

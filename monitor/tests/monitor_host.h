@@ -49,7 +49,7 @@ struct MonitorHost {
     /* Closes what is open, the window with it, and lets hostrig go. */
     void stop()
     {
-        if (state.socket.channel != nullptr)
+        if (state.socket.channel)
             socket_close(&state);
         if (main != nullptr)
             DestroyWindow(main);

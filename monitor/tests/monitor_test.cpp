@@ -233,7 +233,7 @@ TEST_F(Monitor, ClosingTheWindowClosesAnOpenChannel)
     ASSERT_NE(wait_row("OnRecv"), "");
     DestroyWindow(main_);
     main_ = nullptr;
-    EXPECT_EQ(state_.socket.channel, nullptr);
+    EXPECT_FALSE(state_.socket.channel);
 }
 
 TEST_F(Monitor, SerialPanelWritesAndLogsWhatArrivesInBothModes)
@@ -262,7 +262,7 @@ TEST_F(Monitor, SerialPanelWritesAndLogsWhatArrivesInBothModes)
     EXPECT_EQ(text(ROW_SERIAL_OPEN), "OPEN");
     EXPECT_EQ(lamp(ROW_SERIAL_LAMP), LAMP_CLOSED);
     EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_SERIAL_WRITE)));
-    EXPECT_EQ(state_.serial.line, nullptr);
+    EXPECT_FALSE(state_.serial.line);
 }
 
 /* dump.YYYY.MM.DD.hh.mm.ss.log files in the current folder */
@@ -375,7 +375,7 @@ TEST_F(Monitor, SharedMemoryOnTheDefaultKeyIsSharedWithAnotherProgram)
     other.Destroy();
     press(ROW_SHM_OPEN);
     EXPECT_EQ(lamp(ROW_SHM_LAMP), LAMP_CLOSED);
-    EXPECT_EQ(state_.shm, nullptr);
+    EXPECT_FALSE(state_.shm);
     EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_SHM_DUMP)));
 }
 

@@ -66,9 +66,9 @@ TEST_F(Report, AFailedOpenSaysWhyAndLeavesThePanelClosed)
         EXPECT_EQ(lamp(c.lamp), LAMP_CLOSED) << c.says;
         EXPECT_FALSE(IsWindowEnabled(hwnd(c.data_button))) << c.says;
     }
-    EXPECT_EQ(state_.socket.channel, nullptr);
-    EXPECT_EQ(state_.serial.line, nullptr);
-    EXPECT_EQ(state_.shm, nullptr);
+    EXPECT_FALSE(state_.socket.channel);
+    EXPECT_FALSE(state_.serial.line);
+    EXPECT_FALSE(state_.shm);
     closesocket(holder);
 }
 
