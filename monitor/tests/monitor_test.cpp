@@ -217,10 +217,11 @@ TEST_F(Monitor, MessageBarRepeatsThePatternUntilPressedAgainAndTheWindowAnswers)
     asker.join();
     press(ROW_MSG);
     EXPECT_EQ(text(ROW_MSG), "MSG");
-    pump_for(100); /* a send already queued may still run */
-    const int settled = rows();
-    pump_for(300);
-    EXPECT_EQ(rows(), settled) << "no more sends after the second press";
+    EXPECT_FALSE(state_.socket.repeating);
+    MSG queued;
+    EXPECT_TRUE(pump_until([&] {
+        return !PeekMessageA(&queued, state_.panel->hwnd, MON_TEST_PATTERN, MON_TEST_PATTERN, PM_NOREMOVE);
+    })) << "a send queued before the press runs and queues no next one: no more sends";
     closesocket(c);
 }
 

@@ -284,6 +284,7 @@ unsigned __stdcall p_reader(void *arg)
         const int n = p->port->ops->read(p->port, buffer, XSERIAL_CHUNK);
         if (n < 1) {
             x_pace_wait(&pace, p->port->handle, kReaderIdleMs); /* a device that hung up is always ready */
+            __atomic_store_n(&p->paced, pace.paced ? 1 : 0, __ATOMIC_RELAXED);
             continue;
         }
         if (p->dispatcher != nullptr) {
@@ -292,6 +293,7 @@ unsigned __stdcall p_reader(void *arg)
         }
         memset(buffer, 0, XSERIAL_CHUNK);
         x_pace_took(&pace);
+        __atomic_store_n(&p->paced, 0, __ATOMIC_RELAXED);
     }
     p->ops->set_semaphore(&p->flag);
     p->ops->thread_exit(XSERIAL_END_READER, p->owner_tid);

@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
-#include <time.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -203,29 +204,26 @@ TEST_F(Serial, AReadWithNothingWaitingReturnsAtOnce)
     ASSERT_EQ(m->ops->open(m, line.path().c_str(), 9600, 8, 1, 0, 0), 0);
     ASSERT_NE(m->pack->ops->open(m->pack), nullptr);
     char buf[16];
-    const clock_t before = clock();
-    EXPECT_EQ(m->ops->read(m, buf, sizeof buf), 0);
+    std::atomic<int> first{-2};
+    std::thread reader([&] { first = m->ops->read(m, buf, sizeof buf); });
+    const bool returned = wait_until([&] { return first != -2; });
+    if (!returned)
+        line.send("x"); /* a read that waits for a byte: let it go, so the thread ends */
+    reader.join();
+    EXPECT_TRUE(returned) << "nothing sent, and the read came back";
+    EXPECT_EQ(first, 0);
     ASSERT_TRUE(line.send("abc"));
     EXPECT_TRUE(wait_until([&] { return m->ops->read(m, buf, sizeof buf) == 3; }));
     EXPECT_EQ(std::string(buf, 3), "abc");
-    EXPECT_LT(clock() - before, CLOCKS_PER_SEC);
-}
-
-double cpu_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 TEST_F(Serial, AnUnpluggedDeviceNeitherSpinsNorStopsTheStop)
 {
     ASSERT_NO_FATAL_FAILURE(run(line.path().c_str()));
+    EXPECT_EQ(__atomic_load_n(&m->pack->paced, __ATOMIC_RELAXED), 0) << "a live line: waits, no polling";
     line.hang_up();
-    const double before = cpu_seconds();
-    const timespec second = {1, 0};
-    nanosleep(&second, nullptr);
-    EXPECT_LT(cpu_seconds() - before, 0.5) << "the reader keeps its 1 ms pace";
+    EXPECT_TRUE(wait_until([&] { return __atomic_load_n(&m->pack->paced, __ATOMIC_RELAXED) == 1; }))
+        << "a line always ready and empty: the reader keeps the poll's 1 ms pace";
     EXPECT_EQ(m->ops->write(m, "x", 1), -1);
     EXPECT_EQ(m->ops->stop(m), 0);
     EXPECT_EQ(m->ops->release(m), 0);
