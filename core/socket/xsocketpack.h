@@ -6,6 +6,7 @@
 #define XSOCKETPACK_H
 
 #include "conduit.h"
+#include "utilbox.h" /* the _fn types of the utilbox slots */
 #include "xdlist.h"
 #include "xsocket.h"
 
@@ -61,24 +62,24 @@ struct xsocketpack_ops {
     char *(*address_to_text)(xsocketpack *self, struct sockaddr_in addr);
     unsigned (*text_to_address)(xsocketpack *self, const char *text);
     /* utilbox, bound by open */
-    int (*get_semaphore)(int tries, unsigned char *flag);
-    int (*set_semaphore)(unsigned char *flag);
-    int (*signal_post)(unsigned tid, unsigned msg, int lparam);
-    int (*signal_peek)(int tries, unsigned msg, int *lparam);
-    unsigned (*get_thread_id)(void);
-    int (*get_thread_status)(int tries, unsigned msg, int *lparam);
-    int (*thread_detach)(unsigned tid);
-    int (*thread_create)(unsigned(__stdcall *start)(void *), void *arg, unsigned *tid);
-    int (*thread_destroy)(unsigned msg, unsigned tid);
-    void (*thread_exit)(unsigned msg, unsigned tid);
-    int64_t (*timer_start)(void);
-    int64_t (*timer_stop)(void);
-    double (*timer_elapsed)(int64_t start, int64_t stop);
-    int (*msleep)(unsigned ms);
+    get_semaphore_fn get_semaphore;
+    set_semaphore_fn set_semaphore;
+    signal_post_fn signal_post;
+    signal_peek_fn signal_peek;
+    get_thread_id_fn get_thread_id;
+    get_thread_status_fn get_thread_status;
+    thread_detach_fn thread_detach;
+    thread_create_fn thread_create;
+    thread_destroy_fn thread_destroy;
+    thread_exit_fn thread_exit;
+    timer_start_fn timer_start;
+    timer_stop_fn timer_stop;
+    timer_elapsed_fn timer_elapsed;
+    msleep_fn msleep;
     void (*empty39)(void);
     void (*empty40)(void);
-    int (*fprint_buffer)(const char *title, const void *data, int len, char *out);
-    int (*get_hostip)(const char *host, char *out);
+    fprint_buffer_fn fprint_buffer;
+    get_hostip_fn get_hostip;
 };
 static_assert(sizeof(xsocketpack_ops) == 43 * sizeof(void *), "xsocketpack has 43 slots");
 

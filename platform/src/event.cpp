@@ -102,15 +102,10 @@ extern "C" DWORD WaitForSingleObject(HANDLE h, DWORD ms)
                 return WAIT_OBJECT_0;
             continue;
         }
-        const int timeout = plat::poll_timeout(ms, deadline);
         struct pollfd p = {fd, POLLIN, 0};
-        int n = poll(&p, 1, timeout);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        const int n = plat::poll_until(&p, 1, ms, deadline);
+        if (n < 0)
             return WAIT_FAILED;
-        }
         if (n == 0)
             return WAIT_TIMEOUT;
         if (obj->take_signal())

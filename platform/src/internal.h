@@ -9,6 +9,7 @@
 #include "../win32/timefn.h"
 #include "../win32/types.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <memory>
@@ -67,6 +68,10 @@ uint64_t monotonic_ms();
 /* poll's time-out for a wait of ms (INFINITE: -1) that ends at deadline
  * (a monotonic_ms value): what is left of it, 0 once it has passed. */
 int poll_timeout(DWORD ms, uint64_t deadline);
+/* poll() until the deadline of a wait of ms (INFINITE: none), retried when a
+ * signal interrupts it: the number of ready descriptors, 0 when the deadline
+ * passed, -1 on failure (ERROR_INVALID_HANDLE set). */
+int poll_until(struct pollfd *fds, unsigned long count, DWORD ms, uint64_t deadline);
 
 /* Directory of this library (no trailing slash). */
 std::string platform_dir();

@@ -189,11 +189,8 @@ int serving_wait(int fd, DWORD ms)
         return -1;
     const uint64_t deadline = monotonic_ms() + ms;
     for (;;) {
-        const int timeout = poll_timeout(ms, deadline);
         struct pollfd p[2] = {{q->wake_fd, POLLIN, 0}, {fd, POLLIN, 0}};
-        int n = poll(p, fd >= 0 ? 2 : 1, timeout);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const int n = poll_until(p, fd >= 0 ? 2 : 1, ms, deadline);
         if (n <= 0)
             return n < 0 ? 2 : 0;
         if (p[0].revents) {
@@ -369,16 +366,9 @@ extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, B
             if (!q->msgs.empty() || q->quit)
                 return WAIT_OBJECT_0 + count;
         }
-        const int timeout = plat::poll_timeout(ms, deadline);
-        for (struct pollfd &p : fds)
-            p.revents = 0;
-        const int n = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        const int n = plat::poll_until(fds.data(), fds.size(), ms, deadline);
+        if (n < 0)
             return WAIT_FAILED;
-        }
         if (n == 0)
             return WAIT_TIMEOUT;
         for (DWORD i = 0; i < count; i++)

@@ -1,6 +1,8 @@
 /* System time, file time, local time and the performance counter. */
 #include "internal.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <time.h>
 
 namespace {
@@ -67,6 +69,21 @@ int poll_timeout(DWORD ms, uint64_t deadline)
         return -1;
     const uint64_t now = monotonic_ms();
     return now >= deadline ? 0 : static_cast<int>(deadline - now);
+}
+
+int poll_until(struct pollfd *fds, unsigned long count, DWORD ms, uint64_t deadline)
+{
+    for (;;) {
+        for (unsigned long i = 0; i < count; i++)
+            fds[i].revents = 0;
+        const int n = poll(fds, static_cast<nfds_t>(count), poll_timeout(ms, deadline));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return -1;
+        }
+    }
 }
 } // namespace plat
 
