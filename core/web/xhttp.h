@@ -7,6 +7,7 @@
 #define XHTTP_H
 
 #include "conduit.h"
+#include "utilbox.h" /* the _fn type of the utilbox slot */
 #include "xsocketmanager.h"
 
 #define XHTTP_TEXT 260    /* host and path texts, terminator included */
@@ -23,7 +24,7 @@ struct xhttp_ops {
     int (*set_callback)(xhttp *self, int index, xsocket_callback callback, void *user);
     /* host and path: XHTTP_TEXT bytes each */
     int (*parse_url)(xhttp *self, const char *url, char *host, char *path);
-    int (*get_hostip)(const char *host, char *out);
+    get_hostip_fn get_hostip;
     int (*base64_decode)(const char *text, unsigned char *out, int capacity);
     /* *out must hold 4 x ceil(length / 3) + 1 characters */
     int (*base64_encode)(const unsigned char *data, int length, char **out);

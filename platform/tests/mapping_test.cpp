@@ -20,11 +20,7 @@ std::string block_name(const char *what) { return std::string("tvmap-") + what +
 /* This test binary, run for one body with TV_BLOCK=name. */
 std::string other_process(const std::string &body, const std::string &name)
 {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = '\0';
-    return "TV_BLOCK=" + name + " exec '" + std::string(self) +
-           "' --gtest_also_run_disabled_tests --gtest_filter=MappingPeer." + body;
+    return this_binary_for("MappingPeer." + body, "TV_BLOCK=" + name);
 }
 
 TEST(MappingPeer, DISABLED_OpensReadsAndWrites)

@@ -22,13 +22,8 @@ namespace {
 /* Runs the body named in a new process of this test binary; its status. */
 int run_body(const std::string &name)
 {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return -1;
-    self[n] = '\0';
-    ChildProcess child("exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(self) +
-                       "' --gtest_also_run_disabled_tests --gtest_filter=StartUpBody." + name + " 2>&1");
+    ChildProcess child(this_binary_for("StartUpBody." + name, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM") +
+                       " 2>&1");
     std::string out = child.rest();
     int status = child.finish();
     if (status != 0)

@@ -94,6 +94,17 @@ private:
 };
 
 /* tools/peer.py with args. */
+/* The command that runs this test binary again for one test (its disabled
+ * bodies included) under env(1) with `env` ("NAME=value", "-u NAME" ...): a
+ * second process of the test's own. */
+inline std::string this_binary_for(const std::string &test, const std::string &env = "")
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = '\0';
+    return "exec env " + env + " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=" + test;
+}
+
 inline std::string peer_command(const std::string &args) { return "exec python3 " TV_SOURCE "/tools/peer.py " + args; }
 
 #endif

@@ -136,11 +136,7 @@ TEST_F(Shm, TwoProcessesShareAKey)
     ASSERT_EQ(p->ops->open(p, key, 16, 'B'), 0);
     char hello[] = "hello";
     ASSERT_EQ(p->ops->write(p, hello, 5, 0, 'B'), 0);
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = '\0';
-    ChildProcess other("TV_KEY=" + std::to_string(key) + " exec '" + self +
-                       "' --gtest_also_run_disabled_tests --gtest_filter=ShmPeer.DISABLED_FindsTheFirstOnesDataAndWrites");
+    ChildProcess other(this_binary_for("ShmPeer.DISABLED_FindsTheFirstOnesDataAndWrites", "TV_KEY=" + std::to_string(key)));
     const std::string said = other.rest();
     EXPECT_EQ(other.finish(), 0) << said;
     EXPECT_EQ(bytes(8, 5), "world");
