@@ -105,6 +105,18 @@ private:
     LONG refs_ = 0;
 };
 
+/* How every trampoline hands an event on: to the program's registered
+ * function with its user pointer, else to the event object's method, else
+ * nowhere. */
+template <typename Fn, typename Event, typename Method, typename... Args>
+void x_deliver(Fn fn, void *user, Event *event, Method method, Args... args)
+{
+    if (fn != nullptr)
+        fn(args..., user);
+    else if (event != nullptr)
+        (event->*method)(args...);
+}
+
 /* The factory export of a component: a new component as IUnknown, with no
  * reference yet, or null when memory cannot be had. */
 #define X_FACTORY(factory, component)                                                                          \

@@ -54,10 +54,7 @@ private:
     {
         CxHTTPPack *c = static_cast<CxHTTPPack *>(user);
         char *data = static_cast<char *>(e->data);
-        if (c->recv_ != nullptr)
-            c->recv_(data, e->length, c->recv_user_);
-        else if (c->event_ != nullptr)
-            c->event_->OnRecv(data, e->length);
+        x_deliver(c->recv_, c->recv_user_, c->event_, &CxHTTPEvent::OnRecv, data, e->length);
         return 0;
     }
     static int on_status(xsocket_event *e, void *user)
@@ -65,10 +62,7 @@ private:
         CxHTTPPack *c = static_cast<CxHTTPPack *>(user);
         char *ip = inet_ntoa(e->peer.sin_addr);
         const int port = ntohs(e->peer.sin_port);
-        if (c->status_ != nullptr)
-            c->status_(ip, port, e->length, c->status_user_);
-        else if (c->event_ != nullptr)
-            c->event_->OnConnStatus(ip, static_cast<short>(port), e->length);
+        x_deliver(c->status_, c->status_user_, c->event_, &CxHTTPEvent::OnConnStatus, ip, port, e->length);
         return 0;
     }
 

@@ -77,10 +77,7 @@ private:
     {
         CxPacketManager *self = static_cast<CxPacketManager *>(user);
         char *data = static_cast<char *>(record->data);
-        if (self->fn_ != nullptr)
-            self->fn_(data, record->length, self->user_);
-        else if (self->event_ != nullptr)
-            self->event_->OnReadFrom(data, record->length);
+        x_deliver(self->fn_, self->user_, self->event_, &CxPacketEvent::OnReadFrom, data, record->length);
         return 0;
     }
 

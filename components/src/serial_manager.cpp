@@ -55,10 +55,7 @@ private:
     {
         CxSerialManager *self = static_cast<CxSerialManager *>(user);
         char *data = static_cast<char *>(record->data);
-        if (self->fn_ != nullptr)
-            self->fn_(data, record->length, self->user_);
-        else if (self->event_ != nullptr)
-            self->event_->OnRead(data, record->length);
+        x_deliver(self->fn_, self->user_, self->event_, &CxSerialEvent::OnRead, data, record->length);
         return 0;
     }
 

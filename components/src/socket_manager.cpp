@@ -83,10 +83,7 @@ private:
     {
         CxSocketManager *c = static_cast<CxSocketManager *>(user);
         char *data = static_cast<char *>(e->data);
-        if (c->recv_ != nullptr)
-            c->recv_(e->sock, data, e->length, c->recv_user_);
-        else if (c->event_ != nullptr)
-            c->event_->OnRecv(e->sock, data, e->length);
+        x_deliver(c->recv_, c->recv_user_, c->event_, &CxSocketEvent::OnRecv, e->sock, data, e->length);
         return 0;
     }
     static int on_recv_from(xsocket_event *e, void *user)
@@ -95,10 +92,8 @@ private:
         char *data = static_cast<char *>(e->data);
         char *ip = inet_ntoa(e->peer.sin_addr);
         const short port = static_cast<short>(ntohs(e->peer.sin_port));
-        if (c->recv_from_ != nullptr)
-            c->recv_from_(e->sock, data, e->length, ip, port, c->recv_from_user_);
-        else if (c->event_ != nullptr)
-            c->event_->OnRecvFrom(e->sock, data, e->length, ip, port);
+        x_deliver(c->recv_from_, c->recv_from_user_, c->event_, &CxSocketEvent::OnRecvFrom, e->sock, data, e->length,
+                  ip, port);
         return 0;
     }
     static int on_status(xsocket_event *e, void *user)
@@ -106,10 +101,7 @@ private:
         CxSocketManager *c = static_cast<CxSocketManager *>(user);
         char *ip = inet_ntoa(e->peer.sin_addr);
         const int port = ntohs(e->peer.sin_port);
-        if (c->status_ != nullptr)
-            c->status_(e->sock, ip, port, e->length, c->status_user_);
-        else if (c->event_ != nullptr)
-            c->event_->OnConnStatus(e->sock, ip, static_cast<short>(port), e->length);
+        x_deliver(c->status_, c->status_user_, c->event_, &CxSocketEvent::OnConnStatus, e->sock, ip, port, e->length);
         return 0;
     }
 
