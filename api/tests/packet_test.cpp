@@ -73,9 +73,7 @@ class PacketClass : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!pair.made())
-            GTEST_SKIP() << NetnsPair::why_not();
-        ASSERT_TRUE(pair.enter_a());
+        NETNS_ENTER_A_OR_SKIP(pair);
         ASSERT_EQ(capture.Create(), 0);
     }
     void TearDown() override { capture.Destroy(); }

@@ -77,9 +77,7 @@ class Capture : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!pair.made())
-            GTEST_SKIP() << NetnsPair::why_not();
-        ASSERT_TRUE(pair.enter_a());
+        NETNS_ENTER_A_OR_SKIP(pair);
         ASSERT_EQ(new_xpcappack(&p), 0);
         ASSERT_EQ(p->ops->init(p), 0);
         p->ops->set_recv_callback(p, Frames::on_frame, 0, &frames);

@@ -31,9 +31,7 @@ class CapturePanel : public Monitor {
 protected:
     void SetUp() override
     {
-        if (!pair.made())
-            GTEST_SKIP() << NetnsPair::why_not();
-        ASSERT_TRUE(pair.enter_a());
+        NETNS_ENTER_A_OR_SKIP(pair);
         Monitor::SetUp();
     }
     std::string peer(const std::string &args) const
@@ -80,9 +78,7 @@ class MulticastPanel : public Monitor {
 protected:
     void SetUp() override
     {
-        if (!pair.made())
-            GTEST_SKIP() << NetnsPair::why_not();
-        ASSERT_TRUE(pair.enter_a());
+        NETNS_ENTER_A_OR_SKIP(pair);
         Monitor::SetUp();
     }
     static NetnsOptions routes()
@@ -128,20 +124,10 @@ class NoAdapters : public Monitor {
 protected:
     void SetUp() override
     {
-        home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || unshare(CLONE_NEWNET) != 0)
-            GTEST_SKIP() << NetnsPair::why_not();
+        NETNS_OWN_OR_SKIP(own_);
         Monitor::SetUp();
     }
-    void TearDown() override
-    {
-        Monitor::TearDown();
-        if (home_ >= 0) {
-            setns(home_, CLONE_NEWNET);
-            close(home_);
-        }
-    }
-    int home_ = -1;
+    OwnNetns own_; /* left after TearDown */
 };
 
 TEST_F(NoAdapters, TheBoxStaysEmptyAndTheMonitorWorks)

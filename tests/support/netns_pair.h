@@ -108,4 +108,46 @@ private:
     int home_ = -1;
 };
 
+/* A network namespace of the calling thread's own, with nothing but lo (down):
+ * enter() moves the thread into a new one, the destructor back home (the
+ * namespace goes with its last user). */
+class OwnNetns {
+public:
+    OwnNetns() = default;
+    OwnNetns(const OwnNetns &) = delete;
+    OwnNetns &operator=(const OwnNetns &) = delete;
+    ~OwnNetns()
+    {
+        if (home_ >= 0) {
+            setns(home_, CLONE_NEWNET);
+            close(home_);
+        }
+    }
+    /* False when it could not (no root). */
+    bool enter()
+    {
+        home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        return home_ >= 0 && unshare(CLONE_NEWNET) == 0;
+    }
+
+private:
+    int home_ = -1;
+};
+
+/* A test fixture's first step with a pair: skips the test, with the reason,
+ * where the pair could not be made, else moves the test's thread into A. */
+#define NETNS_ENTER_A_OR_SKIP(pair)                                                                            \
+    do {                                                                                                       \
+        if (!(pair).made())                                                                                    \
+            GTEST_SKIP() << NetnsPair::why_not();                                                              \
+        ASSERT_TRUE((pair).enter_a());                                                                         \
+    } while (0)
+
+/* The same with a namespace of the thread's own. */
+#define NETNS_OWN_OR_SKIP(own)                                                                                 \
+    do {                                                                                                       \
+        if (!(own).enter())                                                                                    \
+            GTEST_SKIP() << NetnsPair::why_not();                                                              \
+    } while (0)
+
 #endif

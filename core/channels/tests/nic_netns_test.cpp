@@ -16,9 +16,7 @@ class NicNetns : public testing::Test {
 protected:
     void SetUp() override
     {
-        home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || unshare(CLONE_NEWNET) != 0)
-            GTEST_SKIP() << NetnsPair::why_not();
+        NETNS_OWN_OR_SKIP(own_);
         /* commands run from this thread act in its namespace */
         ASSERT_EQ(system("ip link set lo up && ip link add tvn0 type veth peer name tvn1 && "
                          "ip link set tvn0 address 02:00:00:00:0c:01 && ip addr add 192.168.1.10/24 dev tvn0 && "
@@ -33,10 +31,6 @@ protected:
             m->ops->destroy(m);
             delete_xnicmanager(&m);
         }
-        if (home_ >= 0) {
-            setns(home_, CLONE_NEWNET); /* the namespace goes with its last user */
-            close(home_);
-        }
     }
     int position_of(const char *name)
     {
@@ -45,7 +39,7 @@ protected:
                 return i;
         return -1;
     }
-    int home_ = -1;
+    OwnNetns own_; /* left after TearDown */
     xnicmanager *m = nullptr;
 };
 

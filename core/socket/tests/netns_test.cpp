@@ -59,10 +59,8 @@ class Netns : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!pair_.made())
-            GTEST_SKIP() << NetnsPair::why_not();
+        NETNS_ENTER_A_OR_SKIP(pair_);
         subnet_ = pair_.subnet();
-        ASSERT_TRUE(pair_.enter_a());
         ASSERT_EQ(new_xsocketmanager(&m_), 0);
         ASSERT_EQ(m_->ops->create(m_), 0);
     }
