@@ -15,6 +15,8 @@
 #include "export_list.h"
 #include "interfaces.h"
 
+#include <type_traits>
+
 #define BINDER_EXPORTS(CLASS)                                                                                  \
     CLASS(CxSocketEvent)                                                                                       \
     CLASS(CxSerialEvent)                                                                                       \
@@ -39,8 +41,9 @@ template <typename Interface> struct x_client {
     IUnknown *component = nullptr;
     Interface *iface = nullptr;
 
-    /* Loads relaykit, makes the component with factory and takes its
-     * interface; -1, with everything given back, when any step fails. */
+    /* Loads relaykit, makes the component with the factory of that export
+     * name (X_FACTORY_NAME) and takes its interface; -1, with everything
+     * given back, when any step fails. */
     int load(const char *factory, REFIID iid);
     /* Releases the component (Final comes first) and relaykit. */
     void unload();
@@ -50,6 +53,16 @@ template <typename Interface> struct x_client {
         return iface != nullptr ? (iface->*method)(args...) : -1;
     }
 };
+
+/* A factory's export name from its token in relaykit's export list: a name
+ * that is not a factory there, or not of the factory type, does not compile. */
+typedef IUnknown *(*x_factory_fn)(void);
+template <typename Fn> constexpr const char *x_factory_name(const char *name)
+{
+    static_assert(std::is_same<Fn, x_factory_fn>::value, "a factory of relaykit's export list");
+    return name;
+}
+#define X_FACTORY_NAME(token) x_factory_name<token##_fn>(#token)
 
 #define X_NO_COPY(cls)                                                                                         \
     cls(const cls &) = delete;                                                                                 \

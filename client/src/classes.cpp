@@ -1,6 +1,7 @@
 /* The nine client classes: Load and UnLoad in their fixed steps, and
  * forwarders that pass their arguments on unchanged. */
 #include "binder.h"
+#include "relaykit.h" /* the factories' _fn types */
 
 /* Load: relaykit, the factory, the interface, then Init with init_args
  * (the event classes pass themselves). UnLoad: Final, Release, relaykit. */
@@ -9,7 +10,7 @@
     cls::~cls() = default;                                                                                     \
     int cls::Load()                                                                                            \
     {                                                                                                          \
-        if (c_.load(factory, iid) != 0)                                                                        \
+        if (c_.load(X_FACTORY_NAME(factory), iid) != 0)                                                                        \
             return -1;                                                                                         \
         c_.iface->Init init_args;                                                                              \
         return 0;                                                                                              \
@@ -23,7 +24,7 @@
     }
 
 /* ---- CxSocket ---- */
-X_CLIENT_LIFE(CxSocket, "CreateSocketManagerInstance", IID_IxSocketManager, (this))
+X_CLIENT_LIFE(CxSocket, CreateSocketManagerInstance, IID_IxSocketManager, (this))
 int CxSocket::OnRecv(int, char *, int) { return 0; }
 int CxSocket::OnRecvFrom(int, char *, int, char *, short) { return 0; }
 int CxSocket::OnConnStatus(int, char *, short, int) { return 0; }
@@ -53,7 +54,7 @@ int CxSocket::SetConnStatusCallback(SocketStatusFn fn, void *user)
 }
 
 /* ---- CxSerial ---- */
-X_CLIENT_LIFE(CxSerial, "CreateSerialManagerInstance", IID_IxSerialManager, (this))
+X_CLIENT_LIFE(CxSerial, CreateSerialManagerInstance, IID_IxSerialManager, (this))
 int CxSerial::OnRead(char *, int) { return 0; }
 int CxSerial::Open(char *port, int baud, int data_bits, int stop_bits, int parity, int reserved)
 {
@@ -65,7 +66,7 @@ int CxSerial::Read(char *buffer, int length) { return c_.call(&IxSerialManager::
 int CxSerial::SetCallback(DataFn fn, void *user) { return c_.call(&IxSerialManager::SetCallback, fn, user); }
 
 /* ---- CxPacket ---- */
-X_CLIENT_LIFE(CxPacket, "CreatePacketManagerInstance", IID_IxPacketManager, (this))
+X_CLIENT_LIFE(CxPacket, CreatePacketManagerInstance, IID_IxPacketManager, (this))
 int CxPacket::OnReadFrom(char *, int) { return 0; }
 int CxPacket::Open(char *adapter, unsigned char mode) { return c_.call(&IxPacketManager::Open, adapter, mode); }
 int CxPacket::Close() { return c_.call(&IxPacketManager::Close); }
@@ -75,7 +76,7 @@ int CxPacket::GetMACList(char **list) { return c_.call(&IxPacketManager::GetMACL
 int CxPacket::SetCallback(DataFn fn, void *user) { return c_.call(&IxPacketManager::SetCallback, fn, user); }
 
 /* ---- CxHTTP ---- */
-X_CLIENT_LIFE(CxHTTP, "CreateHTTPPackInstance", IID_IxHTTPPack, (this))
+X_CLIENT_LIFE(CxHTTP, CreateHTTPPackInstance, IID_IxHTTPPack, (this))
 int CxHTTP::OnRecv(char *, int) { return 0; }
 int CxHTTP::OnConnStatus(char *, short, int) { return 0; }
 int CxHTTP::Connect(char *host, char *port, unsigned char mode) { return c_.call(&IxHTTPPack::Connect, host, port, mode); }
@@ -89,7 +90,7 @@ int CxHTTP::SetConnStatusCallback(HttpStatusFn fn, void *user)
 }
 
 /* ---- CxXML ---- */
-X_CLIENT_LIFE(CxXML, "CreateXMLPackInstance", IID_IxXMLPack, (this))
+X_CLIENT_LIFE(CxXML, CreateXMLPackInstance, IID_IxXMLPack, (this))
 int CxXML::OnStartDocs(char *, void *) { return 0; }
 int CxXML::OnEndDocs(char *, void *) { return 0; }
 int CxXML::OnStartTags(char *, void *) { return 0; }
@@ -105,7 +106,7 @@ int CxXML::SetCBEndTags(XmlEventFn fn, void *user) { return c_.call(&IxXMLPack::
 int CxXML::SetCBData(XmlEventFn fn, void *user) { return c_.call(&IxXMLPack::SetCallback, 4, fn, user); }
 
 /* ---- CxSHM ---- */
-X_CLIENT_LIFE(CxSHM, "CreateSHMManagerInstance", IID_IxSHMManager, ())
+X_CLIENT_LIFE(CxSHM, CreateSHMManagerInstance, IID_IxSHMManager, ())
 int CxSHM::Open(int key, int count, unsigned char type) { return c_.call(&IxSHMManager::Open, key, count, type); }
 int CxSHM::Close() { return c_.call(&IxSHMManager::Close); }
 int CxSHM::Read(char *buffer, int count, int index, unsigned char type)
@@ -120,7 +121,7 @@ int CxSHM::GetSize() { return c_.call(&IxSHMManager::GetSize); }
 int CxSHM::SetSize(int size) { return c_.call(&IxSHMManager::SetSize, size); }
 
 /* ---- CxList ---- */
-X_CLIENT_LIFE(CxList, "CreateListPackInstance", IID_IxListPack, ())
+X_CLIENT_LIFE(CxList, CreateListPackInstance, IID_IxListPack, ())
 int CxList::Append(void *block, int length) { return c_.call(&IxListPack::Append, block, length); }
 int CxList::AddToNext(void *block, int length) { return c_.call(&IxListPack::AddToNext, block, length); }
 int CxList::Remove(void **block, int *length) { return c_.call(&IxListPack::Remove, block, length); }
@@ -134,14 +135,14 @@ int CxList::Drop(void *key, int length) { return c_.call(&IxListPack::Drop, key,
 int CxList::Clear() { return c_.call(&IxListPack::Clear); }
 
 /* ---- CxMIME ---- */
-X_CLIENT_LIFE(CxMIME, "CreateMIMEPackInstance", IID_IxMIMEPack, ())
+X_CLIENT_LIFE(CxMIME, CreateMIMEPackInstance, IID_IxMIMEPack, ())
 int CxMIME::GetContents(char *data, int length, char *body, char *type)
 {
     return c_.call(&IxMIMEPack::GetContents, data, length, body, type);
 }
 
 /* ---- CxNIC ---- */
-X_CLIENT_LIFE(CxNIC, "CreateNICManagerInstance", IID_IxNICManager, ())
+X_CLIENT_LIFE(CxNIC, CreateNICManagerInstance, IID_IxNICManager, ())
 int CxNIC::Open()
 {
     c_.call(&IxNICManager::Open);

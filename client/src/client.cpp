@@ -1,13 +1,15 @@
 /* Loading and unloading a component, and the event classes' defaults. */
 #include "binder.h"
+#include "xbind.h"
 
 template <typename Interface> int x_client<Interface>::load(const char *factory, REFIID iid)
 {
     if (iface != nullptr)
         return -1; /* loaded already: UnLoad first */
-    relaykit = LoadLibraryA("relaykit.dll");
-    FARPROC make = relaykit != nullptr ? GetProcAddress(relaykit, factory) : nullptr;
-    component = make != nullptr ? reinterpret_cast<IUnknown *(*)(void)>(make)() : nullptr;
+    x_factory_fn make = nullptr;
+    const x_slot slot = x_slot_of(&make, factory);
+    x_bind_library(&relaykit, "relaykit.dll", &slot, 1, X_BIND_EACH);
+    component = make != nullptr ? make() : nullptr;
     void *got = nullptr;
     status = component != nullptr ? component->QueryInterface(iid, &got) : E_NOINTERFACE;
     if (status < 0 || got == nullptr) {

@@ -11,14 +11,17 @@
 
 #include <new>
 
-/* The new_/delete_ export names of each core object type. */
+/* Each core object type's library file and new_/delete_ export names: the
+ * one place that says where a component's core object comes from. */
 template <typename T> struct x_core_exports;
-#define X_CORE_EXPORTS(type)                                                                                   \
+#define X_CORE_EXPORTS_IN(library_file, type)                                                                  \
     template <> struct x_core_exports<type> {                                                                  \
+        static constexpr const char *library = library_file;                                                   \
         static constexpr const char *make = "new_" #type;                                                     \
         static constexpr const char *free = "delete_" #type;                                                  \
     };
-CONDUIT_EXPORTS(X_CORE_EXPORTS)
+#define X_CONDUIT_OBJECT(type) X_CORE_EXPORTS_IN("./conduit.dll", type)
+CONDUIT_EXPORTS(X_CONDUIT_OBJECT)
 
 /* A component's core object: the library it comes from (one load per Init),
  * its new_ and delete_ entry points and the object. */
@@ -28,13 +31,14 @@ template <typename T> struct x_core {
     int (*make)(T **out) = nullptr;
     int (*free)(T **p) = nullptr;
 
-    /* Loads file, resolves both entry points and creates the object. False,
-     * with nothing held, when the library or an entry point is missing or
-     * the object could not be made: no method then calls through them. */
-    bool bind(const char *file)
+    /* Loads the object's library, resolves both entry points and creates the
+     * object. False, with nothing held, when the library or an entry point is
+     * missing or the object could not be made: no method then calls through
+     * them. */
+    bool bind()
     {
         const x_slot slots[] = {x_slot_of(&make, x_core_exports<T>::make), x_slot_of(&free, x_core_exports<T>::free)};
-        if (x_bind_library(&library, file, slots, X_COUNT(slots), X_BIND_ALL) != 0)
+        if (x_bind_library(&library, x_core_exports<T>::library, slots, X_COUNT(slots), X_BIND_ALL) != 0)
             return false;
         make(&object);
         if (object != nullptr && object->ops != nullptr)

@@ -14,7 +14,7 @@ public:
         recv_ = nullptr;
         status_ = nullptr;
         recv_user_ = status_user_ = nullptr;
-        if (core_.bind("./conduit.dll") && core_.object->ops->init(core_.object) == 0) {
+        if (core_.bind() && core_.object->ops->init(core_.object) == 0) {
             core_.call(&xhttp_ops::set_callback, 0, on_recv, static_cast<void *>(this));
             core_.call(&xhttp_ops::set_callback, 2, on_status, static_cast<void *>(this));
         }

@@ -10,7 +10,7 @@ public:
 
     int STDMETHODCALLTYPE Init() override
     {
-        if (core_.bind("./conduit.dll"))
+        if (core_.bind())
             core_.object->ops->init(core_.object);
         return 0;
     }

@@ -8,7 +8,7 @@ public:
 
     int STDMETHODCALLTYPE Init() override
     {
-        if (core_.bind("./conduit.dll") && core_.object->ops->init(core_.object) != 0)
+        if (core_.bind() && core_.object->ops->init(core_.object) != 0)
             core_.release(); /* no buffers: nothing to read with */
         return 0;
     }

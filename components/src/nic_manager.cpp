@@ -9,7 +9,7 @@ public:
 
     int STDMETHODCALLTYPE Init() override
     {
-        if (core_.bind("./conduit.dll"))
+        if (core_.bind())
             core_.object->ops->create(core_.object);
         return 0;
     }

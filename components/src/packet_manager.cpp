@@ -7,7 +7,8 @@
 
 #include <string.h>
 
-SNIFFKIT_EXPORTS(X_CORE_EXPORTS)
+#define X_SNIFFKIT_OBJECT(type) X_CORE_EXPORTS_IN("sniffkit.dll", type)
+SNIFFKIT_EXPORTS(X_SNIFFKIT_OBJECT)
 
 class CxPacketManager final : public x_component<CxPacketManager, IxPacketManager> {
 public:
@@ -16,7 +17,7 @@ public:
     int STDMETHODCALLTYPE Init(CxPacketEvent *event) override
     {
         event_ = event;
-        if (core_.bind("sniffkit.dll"))
+        if (core_.bind())
             core_.object->ops->init(core_.object);
         fn_ = nullptr;
         user_ = nullptr;

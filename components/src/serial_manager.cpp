@@ -11,7 +11,7 @@ public:
     int STDMETHODCALLTYPE Init(CxSerialEvent *event) override
     {
         event_ = event;
-        if (core_.bind("./conduit.dll"))
+        if (core_.bind())
             core_.object->ops->create(core_.object);
         fn_ = nullptr;
         user_ = nullptr;

@@ -10,7 +10,7 @@ public:
 
     int STDMETHODCALLTYPE Init() override
     {
-        core_.bind("./conduit.dll"); /* the pack needs no set-up call */
+        core_.bind(); /* the pack needs no set-up call */
         return 0;
     }
     int STDMETHODCALLTYPE Final() override { return core_.finish(&xshmpack_ops::close); }

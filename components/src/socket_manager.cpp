@@ -11,7 +11,7 @@ public:
     int STDMETHODCALLTYPE Init(CxSocketEvent *event) override
     {
         event_ = event;
-        if (core_.bind("./conduit.dll"))
+        if (core_.bind())
             core_.object->ops->create(core_.object);
         recv_ = nullptr, recv_from_ = nullptr, status_ = nullptr;
         recv_user_ = nullptr, recv_from_user_ = nullptr, status_user_ = nullptr;

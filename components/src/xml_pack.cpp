@@ -17,7 +17,7 @@ public:
             fns_[i] = nullptr;
             users_[i] = nullptr;
         }
-        if (core_.bind("./conduit.dll")) {
+        if (core_.bind()) {
             core_.object->ops->init(core_.object);
             const xxml_callback trampolines[XXML_CALLBACKS] = {on<0>, on<1>, on<2>, on<3>, on<4>};
             for (int i = 0; i < XXML_CALLBACKS; i++)
