@@ -14,6 +14,8 @@
 #include "binder.h"
 #include "x_codes.h" /* the codes the channels report, with their names and meanings */
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define FACADE_EXPORTS(CLASS)                                                                                  \
     CLASS(cSocket)                                                                                             \
     CLASS(cSerial)                                                                                             \
@@ -24,6 +26,7 @@
     CLASS(cList)                                                                                               \
     CLASS(cMime)                                                                                               \
     CLASS(cNIC)
+// clang-format on
 
 /* Methods that keep the name and arguments of the binder method they forward
  * to are that method, made public by a using-declaration. */
@@ -32,12 +35,12 @@ class cSocket : public CxSocket {
 public:
     int Create();
     int Destroy();
-    using CxSocket::Open;
     using CxSocket::Close;
-    using CxSocket::Send;
-    using CxSocket::SendTo;
+    using CxSocket::Open;
     using CxSocket::Recv;
     using CxSocket::RecvFrom;
+    using CxSocket::Send;
+    using CxSocket::SendTo;
     void SetCBRecv(SocketRecvFn fn, void *user);
     void SetCBRecvFrom(SocketRecvFromFn fn, void *user);
     void SetCBConnStatus(SocketStatusFn fn, void *user);
@@ -47,19 +50,19 @@ class cSerial : public CxSerial {
 public:
     int Create();
     int Destroy();
-    using CxSerial::Open;
     using CxSerial::Close;
-    using CxSerial::Write;
+    using CxSerial::Open;
     using CxSerial::Read;
     using CxSerial::SetCallback;
+    using CxSerial::Write;
 };
 
 class cPacket : public CxPacket {
 public:
     int Create();
     int Destroy();
-    using CxPacket::Open;
     using CxPacket::Close;
+    using CxPacket::Open;
     using CxPacket::SetCallback;
     int Write(char *data, int length);  /* WriteTo */
     int Read(char *buffer, int length); /* ReadFrom */
@@ -72,12 +75,12 @@ class cSHM : public CxSHM {
 public:
     int Create();
     int Destroy();
-    using CxSHM::Open;
     using CxSHM::Close;
-    using CxSHM::Read;
-    using CxSHM::Write;
     using CxSHM::GetSize;
+    using CxSHM::Open;
+    using CxSHM::Read;
     using CxSHM::SetSize;
+    using CxSHM::Write;
 };
 
 class cHttp : public CxHTTP {
@@ -92,8 +95,8 @@ public:
     /* GET of url's path ("/" and the path part) on the open connection. */
     int Req(char *url);
     using CxHTTP::GetURL;
-    using CxHTTP::SetRecvCallback;
     using CxHTTP::SetConnStatusCallback;
+    using CxHTTP::SetRecvCallback;
 
 protected:
     int OnRecv(char *data, int length) override;
@@ -109,32 +112,32 @@ class cXml : public CxXML {
 public:
     int Create();
     int Destroy();
-    using CxXML::GetItems;
     using CxXML::GetData;
+    using CxXML::GetItems;
     /* An attribute of the element the reader is on. */
     int GetAttr(char *name, char *value);
-    using CxXML::SetCBStartDocs;
-    using CxXML::SetCBEndDocs;
-    using CxXML::SetCBStartTags;
-    using CxXML::SetCBEndTags;
     using CxXML::SetCBData;
+    using CxXML::SetCBEndDocs;
+    using CxXML::SetCBEndTags;
+    using CxXML::SetCBStartDocs;
+    using CxXML::SetCBStartTags;
 };
 
 class cList : public CxList {
 public:
     int Create();
     int Destroy();
-    using CxList::Append;
     using CxList::AddToNext;
+    using CxList::Append;
+    using CxList::Clear;
+    using CxList::Drop;
+    using CxList::GetCurr;
+    using CxList::GetLast;
+    using CxList::GetNext;
+    using CxList::GetPrev;
+    using CxList::GetTop;
     using CxList::Remove;
     using CxList::Search;
-    using CxList::GetTop;
-    using CxList::GetLast;
-    using CxList::GetPrev;
-    using CxList::GetNext;
-    using CxList::GetCurr;
-    using CxList::Drop;
-    using CxList::Clear;
 };
 
 class cMime : public CxMIME {

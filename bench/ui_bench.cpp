@@ -83,7 +83,8 @@ double qt_blocking_rate()
         double t0 = now_s();
         for (int i = 0; i < kRounds; i++) {
             int r = 0;
-            QMetaObject::invokeMethod(&target, [v] { return v + 1; }, Qt::BlockingQueuedConnection, &r);
+            QMetaObject::invokeMethod(
+                &target, [v] { return v + 1; }, Qt::BlockingQueuedConnection, &r);
             v = r;
         }
         elapsed = now_s() - t0;

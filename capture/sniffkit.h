@@ -6,9 +6,12 @@
 
 #include "export_list.h"
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define SNIFFKIT_EXPORTS(OBJ)                                                                                  \
     OBJ(xpcap)                                                                                                 \
     OBJ(xpcappack)
+// clang-format on
 
 /* new_xpcap's answer when memory runs out */
 #define XPCAP_NO_MEMORY (-8002)

@@ -17,6 +17,8 @@
 
 #include <type_traits>
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define BINDER_EXPORTS(CLASS)                                                                                  \
     CLASS(CxSocketEvent)                                                                                       \
     CLASS(CxSerialEvent)                                                                                       \
@@ -32,6 +34,7 @@
     CLASS(CxList)                                                                                              \
     CLASS(CxMIME)                                                                                              \
     CLASS(CxNIC)
+// clang-format on
 
 /* The four fields of every client, in order: relaykit's handle, the status
  * QueryInterface gave, the component as the factory made it, its interface. */
@@ -64,8 +67,8 @@ template <typename Fn> constexpr const char *x_factory_name(const char *name)
 }
 #define X_FACTORY_NAME(token) x_factory_name<token##_fn>(#token)
 
-#define X_NO_COPY(cls)                                                                                         \
-    cls(const cls &) = delete;                                                                                 \
+#define X_NO_COPY(cls)                                                                                                 \
+    cls(const cls &) = delete;                                                                                         \
     cls &operator=(const cls &) = delete;
 
 class CxSocket : public CxSocketEvent {

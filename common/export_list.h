@@ -14,16 +14,16 @@
 
 #define X_API __attribute__((visibility("default")))
 
-#define X_DECLARE_FN(result, name, params)                                                                    \
-    X_API result name params;                                                                                  \
+#define X_DECLARE_FN(result, name, params)                                                                             \
+    X_API result name params;                                                                                          \
     typedef result(*name##_fn) params;
 
-#define X_DECLARE_OBJ(type)                                                                                    \
-    struct type;                                                                                               \
-    X_API int new_##type(struct type **out);                                                                   \
-    X_API int delete_##type(struct type **p);                                                                  \
-    typedef int (*new_##type##_fn)(struct type **out);                                                         \
-    typedef int (*delete_##type##_fn)(struct type **p);
+#define X_DECLARE_OBJ(type)                                                                                            \
+    struct type;                                                                                                       \
+    X_API int new_##type(struct type **out);                                                                           \
+    X_API int delete_##type(struct type **p);                                                                          \
+    typedef int (*new_##type##_fn)(struct type * *out);                                                                \
+    typedef int (*delete_##type##_fn)(struct type * *p);
 
 /* Classes are declared where they are defined; the list only exports them. */
 #define X_DECLARE_CLASS(name)

@@ -13,6 +13,8 @@
 
 typedef unsigned(__stdcall *thread_routine)(void *arg);
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define UTILBOX_EXPORTS(FN)                                                                                    \
     /* ---- threads, signals, acknowledgement flags ---- */                                                   \
     FN(int, thread_create, (thread_routine start, void *arg, unsigned *tid))                                   \
@@ -86,6 +88,7 @@ typedef unsigned(__stdcall *thread_routine)(void *arg);
     FN(int, on_wnd_center, (HWND parent, HWND hwnd))                                                           \
     FN(int, on_center, (HWND parent, HWND hwnd))                                                               \
     FN(int, on_full_screen, (HWND hwnd))
+// clang-format on
 
 #ifdef __cplusplus
 extern "C" {

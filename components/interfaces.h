@@ -70,7 +70,8 @@ public:
 struct X_CLASS_API IxSocketManager : IUnknown {
     X_METHOD(int) Init(CxSocketEvent *event) = 0;
     X_METHOD(int) Final() = 0;
-    X_METHOD(int) Open(char *ip, char *port, char *system_type, char *proto_type, char *cast_type, unsigned char mode) = 0;
+    X_METHOD(int)
+    Open(char *ip, char *port, char *system_type, char *proto_type, char *cast_type, unsigned char mode) = 0;
     X_METHOD(int) Close() = 0;
     X_METHOD(int) Send(int socket, char *data, int length) = 0;
     X_METHOD(int) SendTo(int socket, char *data, int length, char *ip, short port) = 0;

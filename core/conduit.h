@@ -7,6 +7,8 @@
 #include "export_list.h"
 #include "x_codes.h"
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define CONDUIT_EXPORTS(OBJ)                                                                                   \
     OBJ(xdlist)                                                                                                \
     OBJ(xdlistpack)                                                                                            \
@@ -29,6 +31,7 @@
     OBJ(xhttp)                                                                                                 \
     OBJ(xmime)                                                                                                 \
     OBJ(xxml)
+// clang-format on
 
 /* The result and status codes (X_EMPTY, XS_NOT_CONNECTED, XSP_NO_BIND ...) are
  * listed once in x_codes.h. */

@@ -30,6 +30,7 @@ typedef struct AppCallbacks {
 /* utilbox's slots of the table in table order: S(name) for an export of
  * utilbox, typed by its export list; N(name) for a name utilbox does not
  * export, which the host still looks up. */
+// clang-format off
 #define HOST_UTILBOX_SLOTS(S, N)                                                                               \
     S(get_trimstr) S(replace_str) S(get_lastindex) S(get_firstindex) S(str_to_uppercase) S(str_to_lowercase)  \
     S(truncate_str) S(get_ini_value) S(get_filename) S(get_fileext) S(get_filename_only) S(get_semaphore)      \
@@ -41,6 +42,7 @@ typedef struct AppCallbacks {
     S(ascii_to_hex) S(ascii_to_unicode) S(unicode_to_ascii) S(version) S(get_os_version) S(get_prefix)        \
     S(reg_open) S(reg_close) S(reg_write) S(reg_read) S(reg_delete) N(get_version) S(get_file_size)           \
     S(on_sys_center) S(on_wnd_center) S(on_center) S(on_full_screen) S(get_hostip) N(request_result)
+// clang-format on
 
 #define HOST_TYPED_SLOT(name) name##_fn name;
 #define HOST_UNTYPED_SLOT(name) FARPROC name;
@@ -62,6 +64,8 @@ typedef struct HostFunctionTable {
 /* Quit code the host posts when its window closes. */
 #define HOSTRIG_QUIT_CODE 18
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define HOSTRIG_EXPORTS(FN)                                                                                    \
     /* Returns 0 when the main window's loop has ended; in dialog mode (dialog  \
      * id not 0) the result of DialogBoxParamA. -1, with what is missing on    \
@@ -70,6 +74,7 @@ typedef struct HostFunctionTable {
     /* Loads the five libraries and fills the table; 0, or -1 (and standard    \
      * error says why) when utilbox, panelkit or lampkit is missing. */        \
     FN(int, OnInitFx, (HostFunctionTable * table))
+// clang-format on
 
 extern "C" {
 HOSTRIG_EXPORTS(X_DECLARE_FN)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test three times: a
-# plain build with warnings as errors, one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and one under ThreadSanitizer.
+# Installs what is missing, checks the formatting, then builds and runs every
+# test three times: a plain build with warnings as errors, one under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and one under
+# ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/setup.sh"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 status=0
+echo "== format"
+bash "$top/tools/format_check.sh" || status=1
 run() {
   local name=$1
   shift

@@ -5,8 +5,8 @@
 #include "facade.h"
 
 /* Create loads the component, Destroy unloads it: binder's Load and UnLoad. */
-#define X_CREATE_DESTROY(cls)                                                                                  \
-    int cls::Create() { return Load(); }                                                                       \
+#define X_CREATE_DESTROY(cls)                                                                                          \
+    int cls::Create() { return Load(); }                                                                               \
     int cls::Destroy() { return UnLoad(); }
 
 #endif

@@ -23,7 +23,9 @@ char kMacAUpper[] = "02:00:00:00:0A:01";
 /* a frame from B of a type nothing else on the pair uses */
 std::string frame_hex(const char *payload_byte)
 {
-    std::string f = "ffffffffffff02000000" "0b02" "88b5";
+    std::string f = "ffffffffffff02000000"
+                    "0b02"
+                    "88b5";
     for (int i = 0; i < 50; i++)
         f += payload_byte;
     return f;
@@ -115,10 +117,11 @@ TEST_F(PacketClass, ListsTheAdapterCapturesAndWritesOneFramePerCall)
     EXPECT_EQ(capture.events(), 0) << "the registered function takes precedence";
 
     std::string f = std::string("\xff\xff\xff\xff\xff\xff\x02\x00\x00\x00\x0a\x01\x88\xb5", 14) + std::string(50, 'w');
-    EXPECT_EQ(count_at_b("1", [&] {
-                  EXPECT_EQ(capture.Write(&f[0], static_cast<int>(f.size())), 0);
-                  EXPECT_EQ(capture.Write(&f[0], static_cast<int>(f.size())), 0);
-              }),
+    EXPECT_EQ(count_at_b("1",
+                         [&] {
+                             EXPECT_EQ(capture.Write(&f[0], static_cast<int>(f.size())), 0);
+                             EXPECT_EQ(capture.Write(&f[0], static_cast<int>(f.size())), 0);
+                         }),
               "2 64")
         << "one frame per Write";
     EXPECT_EQ(capture.Close(), 0);

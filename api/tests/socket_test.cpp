@@ -52,7 +52,8 @@ struct Events {
     }
     static int on_recv_from(int s, char *d, int n, char *ip, short port, void *u)
     {
-        static_cast<Events *>(u)->add({'f', s, std::string(d, static_cast<size_t>(n)), ip, static_cast<unsigned short>(port), 0, u});
+        static_cast<Events *>(u)->add(
+            {'f', s, std::string(d, static_cast<size_t>(n)), ip, static_cast<unsigned short>(port), 0, u});
         return 0;
     }
     static int on_status(int s, char *ip, int port, int status, void *u)

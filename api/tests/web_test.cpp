@@ -52,7 +52,8 @@ TEST(WebClasses, HttpOpensAUrlAndRequestsItsPath)
     }));
     EXPECT_EQ(http.Req(&url[0]), 0);
     EXPECT_EQ(server.line(), "request " + hex("GET /cam/x.jpg HTTP/1.0\r\nUser-Agent: kiv-agent\r\nAccept: */*\r\nHost:"
-                                              "127.0.0.1:" + port + "\r\nConnection: Keep-Alive\r\n\r\n"));
+                                              "127.0.0.1:" +
+                                              port + "\r\nConnection: Keep-Alive\r\n\r\n"));
     EXPECT_TRUE(wait_until([&] {
         std::lock_guard<std::mutex> hold(answer.lock);
         return answer.bytes == "HTTP/1.0 200 OK\r\n\r\nhello";
@@ -70,10 +71,10 @@ TEST(WebClasses, MimeTakesJpegPartsInAnyCaseAndRefusesOthers)
         std::string chunk;
         int result;
     } steps[] = {
-        {"--B\r\nContent-Type: image/jpeg\r\n\r\nfirst", -1},            /* nothing complete yet */
-        {"\r\n--B\r\nContent-Type: IMAGE/JPEG\r\n\r\nsecond", 5},        /* "first", type in any case */
-        {"\r\n--B\r\nContent-Type: text/plain\r\n\r\nthird", -1},        /* not JPEG */
-        {"\r\n--B\r\nContent-Type: image/jpeg\r\n\r\n", 5},              /* "third" */
+        {"--B\r\nContent-Type: image/jpeg\r\n\r\nfirst", -1},     /* nothing complete yet */
+        {"\r\n--B\r\nContent-Type: IMAGE/JPEG\r\n\r\nsecond", 5}, /* "first", type in any case */
+        {"\r\n--B\r\nContent-Type: text/plain\r\n\r\nthird", -1}, /* not JPEG */
+        {"\r\n--B\r\nContent-Type: image/jpeg\r\n\r\n", 5},       /* "third" */
     };
     for (auto &s : steps)
         EXPECT_EQ(mime.GetContents(&s.chunk[0], static_cast<int>(s.chunk.size()), body.data()), s.result) << s.chunk;

@@ -25,9 +25,11 @@
 namespace {
 
 /* utilbox's names in the order the pack resolves them */
+// clang-format off
 #define XPCAPPACK_UTILBOX(S)                                                                                   \
     S(signal_post) S(signal_peek) S(get_thread_id) S(get_thread_status) S(thread_create) S(thread_destroy)    \
     S(thread_exit) S(fprint_buffer) S(get_semaphore) S(set_semaphore)
+// clang-format on
 
 /* how long the capture thread waits on the adapter before it looks for its
  * stop message again */
@@ -172,8 +174,8 @@ int k_open(xpcappack *p, const char *text)
         if (!dev_has_address(a) || x->ops->open(x, dev_name(a)) != 0)
             continue;
         if (x->ops->get_mac(x, p->adapter_mac) == 1 && strcmp(p->adapter_mac, p->wanted_mac) == 0) {
-            snprintf(p->destination_mac, sizeof p->destination_mac, "%02x:%02x:%02x:%02x:%02x:%02x", 0xFF, 0xFF,
-                     0xFF, 0xFF, 0xFF, 0xFF);
+            snprintf(p->destination_mac, sizeof p->destination_mac, "%02x:%02x:%02x:%02x:%02x:%02x", 0xFF, 0xFF, 0xFF,
+                     0xFF, 0xFF, 0xFF);
             chosen = true;
         } else {
             x->ops->close(x);

@@ -5,22 +5,22 @@
 
 /* Load: relaykit, the factory, the interface, then Init with init_args
  * (the event classes pass themselves). UnLoad: Final, Release, relaykit. */
-#define X_CLIENT_LIFE(cls, factory, iid, init_args)                                                            \
-    cls::cls() = default;                                                                                      \
-    cls::~cls() = default;                                                                                     \
-    int cls::Load()                                                                                            \
-    {                                                                                                          \
-        if (c_.load(X_FACTORY_NAME(factory), iid) != 0)                                                                        \
-            return -1;                                                                                         \
-        c_.iface->Init init_args;                                                                              \
-        return 0;                                                                                              \
-    }                                                                                                          \
-    int cls::UnLoad()                                                                                          \
-    {                                                                                                          \
-        if (c_.iface != nullptr)                                                                               \
-            c_.iface->Final();                                                                                 \
-        c_.unload();                                                                                           \
-        return 0;                                                                                              \
+#define X_CLIENT_LIFE(cls, factory, iid, init_args)                                                                    \
+    cls::cls() = default;                                                                                              \
+    cls::~cls() = default;                                                                                             \
+    int cls::Load()                                                                                                    \
+    {                                                                                                                  \
+        if (c_.load(X_FACTORY_NAME(factory), iid) != 0)                                                                \
+            return -1;                                                                                                 \
+        c_.iface->Init init_args;                                                                                      \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    int cls::UnLoad()                                                                                                  \
+    {                                                                                                                  \
+        if (c_.iface != nullptr)                                                                                       \
+            c_.iface->Final();                                                                                         \
+        c_.unload();                                                                                                   \
+        return 0;                                                                                                      \
     }
 
 /* ---- CxSocket ---- */
@@ -43,7 +43,10 @@ int CxSocket::RecvFrom(int s, char *buffer, int length, char *ip, short *port)
 {
     return c_.call(&IxSocketManager::RecvFrom, s, buffer, length, ip, port);
 }
-int CxSocket::SetRecvCallback(SocketRecvFn fn, void *user) { return c_.call(&IxSocketManager::SetRecvCallback, fn, user); }
+int CxSocket::SetRecvCallback(SocketRecvFn fn, void *user)
+{
+    return c_.call(&IxSocketManager::SetRecvCallback, fn, user);
+}
 int CxSocket::SetRecvFromCallback(SocketRecvFromFn fn, void *user)
 {
     return c_.call(&IxSocketManager::SetRecvFromCallback, fn, user);
@@ -79,7 +82,10 @@ int CxPacket::SetCallback(DataFn fn, void *user) { return c_.call(&IxPacketManag
 X_CLIENT_LIFE(CxHTTP, CreateHTTPPackInstance, IID_IxHTTPPack, (this))
 int CxHTTP::OnRecv(char *, int) { return 0; }
 int CxHTTP::OnConnStatus(char *, short, int) { return 0; }
-int CxHTTP::Connect(char *host, char *port, unsigned char mode) { return c_.call(&IxHTTPPack::Connect, host, port, mode); }
+int CxHTTP::Connect(char *host, char *port, unsigned char mode)
+{
+    return c_.call(&IxHTTPPack::Connect, host, port, mode);
+}
 int CxHTTP::Disconnect() { return c_.call(&IxHTTPPack::Disconnect); }
 int CxHTTP::Req(char *method, char *path, char *body) { return c_.call(&IxHTTPPack::Req, method, path, body); }
 int CxHTTP::GetURL(char *url, char *host, char *path) { return c_.call(&IxHTTPPack::GetURL, url, host, path); }
@@ -97,7 +103,10 @@ int CxXML::OnStartTags(char *, void *) { return 0; }
 int CxXML::OnEndTags(char *, void *) { return 0; }
 int CxXML::OnData(char *, void *) { return 0; }
 int CxXML::GetItems(char *text) { return c_.call(&IxXMLPack::GetItems, text); }
-int CxXML::GetAttr(char *element, char *name, char *value) { return c_.call(&IxXMLPack::GetAttr, element, name, value); }
+int CxXML::GetAttr(char *element, char *name, char *value)
+{
+    return c_.call(&IxXMLPack::GetAttr, element, name, value);
+}
 int CxXML::GetData(char *out) { return c_.call(&IxXMLPack::GetData, out); }
 int CxXML::SetCBStartDocs(XmlEventFn fn, void *user) { return c_.call(&IxXMLPack::SetCallback, 0, fn, user); }
 int CxXML::SetCBEndDocs(XmlEventFn fn, void *user) { return c_.call(&IxXMLPack::SetCallback, 1, fn, user); }

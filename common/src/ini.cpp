@@ -34,8 +34,7 @@ bool is_section(const char *line, const char *section)
 
 } // namespace
 
-extern "C" int get_ini_value(const char *path, const char *section, const char *key, char strip, char delim,
-                             char *out)
+extern "C" int get_ini_value(const char *path, const char *section, const char *key, char strip, char delim, char *out)
 {
     FILE *f = fopen(path, "r");
     if (f == nullptr)

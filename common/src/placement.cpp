@@ -37,7 +37,10 @@ extern "C" int on_wnd_center(HWND parent, HWND hwnd)
                  SWP_NOSIZE);
 }
 
-extern "C" int on_center(HWND parent, HWND hwnd) { return parent != nullptr ? on_wnd_center(parent, hwnd) : on_sys_center(hwnd); }
+extern "C" int on_center(HWND parent, HWND hwnd)
+{
+    return parent != nullptr ? on_wnd_center(parent, hwnd) : on_sys_center(hwnd);
+}
 
 extern "C" int on_full_screen(HWND hwnd)
 {

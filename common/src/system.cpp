@@ -60,8 +60,7 @@ extern "C" HKEY reg_open(HKEY root, const char *subkey)
     HKEY key = nullptr;
     LONG rc = RegOpenKeyExA(root, subkey, 0, KEY_ALL_ACCESS, &key);
     if (rc == ERROR_FILE_NOT_FOUND)
-        rc = RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr);
+        rc = RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     return rc == ERROR_SUCCESS ? key : nullptr;
 }
 
@@ -78,8 +77,7 @@ extern "C" int reg_write(HKEY root, const char *subkey, const char *name, const 
     return rc;
 }
 
-extern "C" int reg_read(HKEY root, const char *subkey, const char *name, void *data, unsigned *type,
-                        unsigned *size)
+extern "C" int reg_read(HKEY root, const char *subkey, const char *name, void *data, unsigned *type, unsigned *size)
 {
     HKEY key = reg_open(root, subkey);
     if (key == nullptr)

@@ -38,8 +38,8 @@ extern "C" double timer_elapsed(int64_t start, int64_t stop)
 }
 
 /* The text stays valid for the calling thread until its next call. */
-extern "C" char *get_curr_time(const char *date_sep, const char *mid_sep, const char *time_sep, int *year,
-                               int *month, int *day, int *hour, int *minute, int *second)
+extern "C" char *get_curr_time(const char *date_sep, const char *mid_sep, const char *time_sep, int *year, int *month,
+                               int *day, int *hour, int *minute, int *second)
 {
     static thread_local char text[256];
     time_t now = time(nullptr);
@@ -59,8 +59,8 @@ extern "C" char *get_curr_time(const char *date_sep, const char *mid_sep, const 
     if (second != nullptr)
         *second = t.tm_sec;
     const char *ds = date_sep ? date_sep : "", *ms = mid_sep ? mid_sep : "", *ts = time_sep ? time_sep : "";
-    snprintf(text, sizeof text, "%4d%s%02d%s%02d%s%02d%s%02d%s%02d", t.tm_year + 1900, ds, t.tm_mon + 1, ds,
-             t.tm_mday, ms, t.tm_hour, ts, t.tm_min, ts, t.tm_sec);
+    snprintf(text, sizeof text, "%4d%s%02d%s%02d%s%02d%s%02d%s%02d", t.tm_year + 1900, ds, t.tm_mon + 1, ds, t.tm_mday,
+             ms, t.tm_hour, ts, t.tm_min, ts, t.tm_sec);
     return text;
 }
 

@@ -13,8 +13,8 @@ class Ini : public testing::Test {
 protected:
     std::string write(const std::string &content)
     {
-        std::string path = testing::TempDir() + "utilbox_ini_" + std::to_string(getpid()) + "_" +
-                           std::to_string(n_++) + ".ini";
+        std::string path =
+            testing::TempDir() + "utilbox_ini_" + std::to_string(getpid()) + "_" + std::to_string(n_++) + ".ini";
         FILE *f = fopen(path.c_str(), "wb");
         fwrite(content.data(), 1, content.size(), f);
         fclose(f);
@@ -40,18 +40,18 @@ TEST_F(Ini, ValuesAndMisses)
         int result;
         const char *value;
     } cases[] = {
-        {"SOCKET", "PORT", 0, 0, 2, "=9"},           /* prefix match on PORTX; one character skipped */
+        {"SOCKET", "PORT", 0, 0, 2, "=9"}, /* prefix match on PORTX; one character skipped */
         {"OTHER", "PORT", 0, 0, 1, "1"},
         {"PLAIN", "PORT", 0, 0, 4, "4000"},
-        {"SOCKET", "PORT=", 0, 0, 3, "000"},          /* the key and one more character go */
+        {"SOCKET", "PORT=", 0, 0, 3, "000"}, /* the key and one more character go */
         {"SOCKET", "ADDR", 1, ':', 4, "2654"},
-        {"SOCKET", "ADDR", 0, ':', 9, "host:2654"},  /* no strip flag */
-        {"SOCKET", "ADDR", 1, '#', 9, "host:2654"},  /* delimiter absent */
+        {"SOCKET", "ADDR", 0, ':', 9, "host:2654"}, /* no strip flag */
+        {"SOCKET", "ADDR", 1, '#', 9, "host:2654"}, /* delimiter absent */
         {"SOCKET", "EMPTY", 0, 0, 0, ""},
-        {"SOCKET", "BARE", 0, 0, 0, ""},             /* nothing after the key */
-        {"SOCKET", "SPACED", 0, 0, 6, "= a b "},     /* the blank is the skipped character; no trim */
-        {"SOCKET", "LATER", 0, 0, 0, "untouched"},   /* the next section ends the search */
-        {"SOCK", "PORT", 0, 0, 0, "untouched"},      /* the section name must be followed by ] */
+        {"SOCKET", "BARE", 0, 0, 0, ""},           /* nothing after the key */
+        {"SOCKET", "SPACED", 0, 0, 6, "= a b "},   /* the blank is the skipped character; no trim */
+        {"SOCKET", "LATER", 0, 0, 0, "untouched"}, /* the next section ends the search */
+        {"SOCK", "PORT", 0, 0, 0, "untouched"},    /* the section name must be followed by ] */
         {"NONE", "PORT", 0, 0, 0, "untouched"},
     };
     for (auto &c : cases) {

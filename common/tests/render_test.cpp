@@ -51,8 +51,13 @@ TEST(FprintBuffer, CountsOfFramesAndPartialLines)
         int len;
         int expect;
     } cases[] = {
-        {nullptr, 0, 94}, {"t", 0, 188}, {nullptr, 9, 188}, {nullptr, 8, 141},
-        {nullptr, -5, 94}, {"T", 10240, 94 + 47 * 1282}, {"T", 20000, 94 + 47 * 1282},
+        {nullptr, 0, 94},
+        {"t", 0, 188},
+        {nullptr, 9, 188},
+        {nullptr, 8, 141},
+        {nullptr, -5, 94},
+        {"T", 10240, 94 + 47 * 1282},
+        {"T", 20000, 94 + 47 * 1282},
     };
     for (auto &c : cases) {
         int n = 0;
@@ -140,9 +145,13 @@ TEST(DumpBuffer, OneByteFile)
     unsigned char b = 0xA5;
     EXPECT_EQ(dump_buffer("one", &b, 1, path.c_str()), 0);
     std::string expect = "+----------------------------------------------------------+\n"
-                         "|" + std::string(55, ' ') + "one|\n"
+                         "|" +
+                         std::string(55, ' ') +
+                         "one|\n"
                          "+--------+-------------------------------------+-----------+\n"
-                         "|00000000| 10100101 " + std::string(27, ' ') + "|           |\n"
+                         "|00000000| 10100101 " +
+                         std::string(27, ' ') +
+                         "|           |\n"
                          "+--------+-------------------------------------+-----------+\n";
     EXPECT_EQ(slurp(path), expect);
     unlink(path.c_str());

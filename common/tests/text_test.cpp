@@ -48,12 +48,10 @@ TEST(Trimstr, Cases)
         int count;
         const char *out; /* nullptr: output left unchanged */
     } cases[] = {
-        {"[abc]", '[', ']', 3, "abc"},
-        {"key\nrest", '\0', ']', 3, "key"},
+        {"[abc]", '[', ']', 3, "abc"},      {"key\nrest", '\0', ']', 3, "key"},
         {"x[ab[cd]z", '[', ']', 5, "abcd"}, /* a later start character is skipped and counted */
-        {"[open", '[', ']', 4, "open"},      /* ends at the terminator */
-        {"none", '[', ']', -1, nullptr},
-        {"", '\0', ']', -1, nullptr},
+        {"[open", '[', ']', 4, "open"},     /* ends at the terminator */
+        {"none", '[', ']', -1, nullptr},    {"", '\0', ']', -1, nullptr},
         {"all", '\0', '\0', 3, "all"},
     };
     for (auto &c : cases) {

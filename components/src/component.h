@@ -14,11 +14,11 @@
 /* Each core object type's library file and new_/delete_ export names: the
  * one place that says where a component's core object comes from. */
 template <typename T> struct x_core_exports;
-#define X_CORE_EXPORTS_IN(library_file, type)                                                                  \
-    template <> struct x_core_exports<type> {                                                                  \
-        static constexpr const char *library = library_file;                                                   \
-        static constexpr const char *make = "new_" #type;                                                     \
-        static constexpr const char *free = "delete_" #type;                                                  \
+#define X_CORE_EXPORTS_IN(library_file, type)                                                                          \
+    template <> struct x_core_exports<type> {                                                                          \
+        static constexpr const char *library = library_file;                                                           \
+        static constexpr const char *make = "new_" #type;                                                              \
+        static constexpr const char *free = "delete_" #type;                                                           \
     };
 #define X_CONDUIT_OBJECT(type) X_CORE_EXPORTS_IN("./conduit.dll", type)
 CONDUIT_EXPORTS(X_CONDUIT_OBJECT)
@@ -123,7 +123,7 @@ void x_deliver(Fn fn, void *user, Event *event, Method method, Args... args)
 
 /* The factory export of a component: a new component as IUnknown, with no
  * reference yet, or null when memory cannot be had. */
-#define X_FACTORY(factory, component)                                                                          \
+#define X_FACTORY(factory, component)                                                                                  \
     extern "C" IUnknown *factory(void) { return new (std::nothrow) component; }
 
 #endif

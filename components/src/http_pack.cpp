@@ -23,7 +23,8 @@ public:
     int STDMETHODCALLTYPE Final() override { return core_.finish(&xhttp_ops::final); }
     int STDMETHODCALLTYPE Connect(char *host, char *port, unsigned char mode) override
     {
-        const int r = core_.call(&xhttp_ops::connect, static_cast<const char *>(host), static_cast<const char *>(port), mode);
+        const int r =
+            core_.call(&xhttp_ops::connect, static_cast<const char *>(host), static_cast<const char *>(port), mode);
         return r < 0 ? -1 : r;
     }
     int STDMETHODCALLTYPE Disconnect() override { return core_.call(&xhttp_ops::disconnect); }

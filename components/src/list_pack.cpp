@@ -16,14 +16,26 @@ public:
     }
     /* The pack's final frees the list object, not the nodes still in it. */
     int STDMETHODCALLTYPE Final() override { return core_.finish(&xdlistpack_ops::final); }
-    int STDMETHODCALLTYPE Append(void *block, int length) override { return core_.call(&xdlistpack_ops::append, block, length); }
+    int STDMETHODCALLTYPE Append(void *block, int length) override
+    {
+        return core_.call(&xdlistpack_ops::append, block, length);
+    }
     int STDMETHODCALLTYPE AddToNext(void *block, int length) override
     {
         return core_.call(&xdlistpack_ops::add_to_next, block, length);
     }
-    int STDMETHODCALLTYPE Remove(void **block, int *length) override { return core_.call(&xdlistpack_ops::remove, block, length); }
-    int STDMETHODCALLTYPE Search(void *key, int length) override { return core_.call(&xdlistpack_ops::search, key, length); }
-    int STDMETHODCALLTYPE GetTop(void **block, int *length) override { return core_.call(&xdlistpack_ops::get_top, block, length); }
+    int STDMETHODCALLTYPE Remove(void **block, int *length) override
+    {
+        return core_.call(&xdlistpack_ops::remove, block, length);
+    }
+    int STDMETHODCALLTYPE Search(void *key, int length) override
+    {
+        return core_.call(&xdlistpack_ops::search, key, length);
+    }
+    int STDMETHODCALLTYPE GetTop(void **block, int *length) override
+    {
+        return core_.call(&xdlistpack_ops::get_top, block, length);
+    }
     int STDMETHODCALLTYPE GetLast(void **block, int *length) override
     {
         return core_.call(&xdlistpack_ops::get_last, block, length);
@@ -40,7 +52,10 @@ public:
     {
         return core_.call(&xdlistpack_ops::get_curr, block, length);
     }
-    int STDMETHODCALLTYPE Drop(void *key, int length) override { return core_.call(&xdlistpack_ops::drop, key, length); }
+    int STDMETHODCALLTYPE Drop(void *key, int length) override
+    {
+        return core_.call(&xdlistpack_ops::drop, key, length);
+    }
     int STDMETHODCALLTYPE Clear() override { return core_.call(&xdlistpack_ops::clear); }
 
 private:

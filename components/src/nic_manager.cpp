@@ -19,7 +19,10 @@ public:
     int STDMETHODCALLTYPE GetIFCount() override { return core_.call(&xnicmanager_ops::get_count); }
     int STDMETHODCALLTYPE GetIP(char *out) override { return core_.call(&xnicmanager_ops::get_ip, out); }
     int STDMETHODCALLTYPE GetMAC(char *out) override { return core_.call(&xnicmanager_ops::get_mac, out); }
-    int STDMETHODCALLTYPE GetBroadcastIP(char *out) override { return core_.call(&xnicmanager_ops::get_broadcast, out); }
+    int STDMETHODCALLTYPE GetBroadcastIP(char *out) override
+    {
+        return core_.call(&xnicmanager_ops::get_broadcast, out);
+    }
     int STDMETHODCALLTYPE GetStatus(char *) override { return 0; }
 
 private:

@@ -26,7 +26,8 @@ public:
         xsocketmanager *m = core_.object;
         if (m == nullptr || m->ops->configure(m, ip, port, system_type, proto_type, cast_type) < 0 ||
             m->ops->open(m) < 0 || m->ops->set_callback(m, on_recv, XS_ON_RECV, this) < 0 ||
-            m->ops->set_callback(m, on_recv_from, XS_ON_RECV_FROM, this) < 0 || m->ops->set_callback(m, on_status, XS_ON_STATUS, this) < 0)
+            m->ops->set_callback(m, on_recv_from, XS_ON_RECV_FROM, this) < 0 ||
+            m->ops->set_callback(m, on_status, XS_ON_STATUS, this) < 0)
             return -1;
         return m->ops->start(m, mode);
     }
@@ -56,8 +57,7 @@ public:
     int STDMETHODCALLTYPE RecvFrom(int socket, char *buffer, int length, char *ip, short *port) override
     {
         xsocketmanager *m = core_.object;
-        return m != nullptr ? m->ops->recv_from(m, socket, buffer, length, ip, reinterpret_cast<uint16_t *>(port))
-                            : -1;
+        return m != nullptr ? m->ops->recv_from(m, socket, buffer, length, ip, reinterpret_cast<uint16_t *>(port)) : -1;
     }
     int STDMETHODCALLTYPE SetRecvCallback(SocketRecvFn fn, void *user) override
     {

@@ -58,9 +58,10 @@ TEST_F(Relaykit, TwoComponentsCountTheirReferencesApart)
     EXPECT_EQ(x->Release(), 0u);
     EXPECT_EQ(y->Release(), 1u) << "the other one lives on";
     EXPECT_EQ(y->Release(), 0u);
-    for (const char *factory : {"CreateSocketManagerInstance", "CreateSerialManagerInstance", "CreatePacketManagerInstance",
-                                "CreateSHMManagerInstance", "CreateHTTPPackInstance", "CreateXMLPackInstance",
-                                "CreateMIMEPackInstance", "CreateListPackInstance", "CreateNICManagerInstance"})
+    for (const char *factory :
+         {"CreateSocketManagerInstance", "CreateSerialManagerInstance", "CreatePacketManagerInstance",
+          "CreateSHMManagerInstance", "CreateHTTPPackInstance", "CreateXMLPackInstance", "CreateMIMEPackInstance",
+          "CreateListPackInstance", "CreateNICManagerInstance"})
         EXPECT_NE(GetProcAddress(lib_, factory), nullptr) << factory;
 }
 

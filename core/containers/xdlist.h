@@ -8,8 +8,8 @@
 #include "conduit.h"
 
 struct xdlist_node {
-    int length;  /* bytes of block; 0 without a block */
-    void *block; /* the node's own copy, or null */
+    int length;            /* bytes of block; 0 without a block */
+    void *block;           /* the node's own copy, or null */
     xdlist_node *previous; /* toward the top; null at the top */
     xdlist_node *next;     /* toward the last node; null at the last */
 };

@@ -47,8 +47,8 @@ struct xqueue {
     xqueue_node *anchor; /* the last node built */
     int id;
     int user;
-    int size;  /* slot size in bytes */
-    int count; /* slot count */
+    int size;              /* slot size in bytes */
+    int count;             /* slot count */
     CRITICAL_SECTION lock; /* used by the pack only */
     xqueue_ops *ops;
 };

@@ -10,8 +10,8 @@
 #include "utilbox.h" /* the _fn type of the utilbox slot */
 #include "xsocketmanager.h"
 
-#define XHTTP_TEXT 260    /* host and path texts, terminator included */
-#define XHTTP_POST 1024   /* a POST request, terminator included */
+#define XHTTP_TEXT 260  /* host and path texts, terminator included */
+#define XHTTP_POST 1024 /* a POST request, terminator included */
 
 struct xhttp_ops {
     int (*init)(xhttp *self);
@@ -33,7 +33,7 @@ static_assert(sizeof(xhttp_ops) == 12 * sizeof(void *), "xhttp has 12 slots");
 
 struct xhttp {
     xhttp_ops *ops;
-    int sock; /* what the socket manager's start returned, when positive */
+    int sock;              /* what the socket manager's start returned, when positive */
     char host[XHTTP_TEXT]; /* dotted address after resolution */
     char port[8];
     xsocketmanager *manager;

@@ -50,8 +50,7 @@ INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 int filter(HWND main_window, MSG *msg)
 {
     if (host != nullptr)
-        call(host->on_pretranslate, reinterpret_cast<LONG_PTR>(main_window), reinterpret_cast<LONG_PTR>(msg), 0, 0,
-             0);
+        call(host->on_pretranslate, reinterpret_cast<LONG_PTR>(main_window), reinterpret_cast<LONG_PTR>(msg), 0, 0, 0);
     return 0;
 }
 

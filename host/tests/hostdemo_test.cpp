@@ -49,8 +49,8 @@ TEST_F(Hostdemo, AMissingLibraryIsNamedAndTheOthersAreReleased)
         ~Cleanup() { (void)!system(("rm -rf '" + dir + "'").c_str()); }
     } cleanup{dir};
     std::string copy = "cp";
-    for (const char *f : {"hostdemo", "libhostrig.so", "libutilbox.so", "libpanelkit.so", "libplatform.so",
-                          "libplatform_ui.so"})
+    for (const char *f :
+         {"hostdemo", "libhostrig.so", "libutilbox.so", "libpanelkit.so", "libplatform.so", "libplatform_ui.so"})
         copy += " '" + out + "/" + f + "'";
     ASSERT_EQ(system((copy + " '" + dir + "'").c_str()), 0);
     ChildProcess demo("cd '" + dir + "' && LD_DEBUG=files exec ./hostdemo 2>&1");
@@ -58,7 +58,8 @@ TEST_F(Hostdemo, AMissingLibraryIsNamedAndTheOthersAreReleased)
     EXPECT_EQ(demo.finish(), 1);
     EXPECT_NE(said.find("hostrig: cannot load " + dir + "\\lampkit.dll"), std::string::npos) << said;
     for (const char *lib : {"libutilbox.so", "libpanelkit.so"})
-        EXPECT_NE(said.find(dir + "/" + lib + " [0];  destroying link map"), std::string::npos) << lib << " stays loaded";
+        EXPECT_NE(said.find(dir + "/" + lib + " [0];  destroying link map"), std::string::npos)
+            << lib << " stays loaded";
 }
 
 } // namespace

@@ -10,14 +10,15 @@ enum Kind { COMBO, EDIT, EDIT_NO_SCROLL, BUTTON, CHECK, LAMP, LIST };
 /* What a subclassed control does before its own handling. */
 enum Role { PLAIN, ACTION, OPEN, MODE, MSG_BAR };
 
+const DWORD kChild = WS_CHILD | WS_VISIBLE;
 const DWORD kStyles[] = {
-    0x50200003, /* combo: child, visible, vertical scroll, drop-down list */
-    0x50800081, /* edit: child, visible, border, centred, automatic horizontal scroll */
-    0x50800001, /* edit without automatic scroll */
-    0x50800000, /* push button: child, visible, border */
-    0x50000003, /* automatic check box */
-    0,
-    0x50800005, /* list: child, visible, border, report view, single selection */
+    kChild | WS_VSCROLL | CBS_DROPDOWNLIST,          /* COMBO */
+    kChild | WS_BORDER | ES_CENTER | ES_AUTOHSCROLL, /* EDIT */
+    kChild | WS_BORDER | ES_CENTER,                  /* EDIT_NO_SCROLL */
+    kChild | WS_BORDER | BS_PUSHBUTTON,              /* BUTTON */
+    kChild | BS_AUTOCHECKBOX,                        /* CHECK */
+    0,                                               /* LAMP: made by lampkit */
+    kChild | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, /* LIST */
 };
 const char *const kClasses[] = {"combobox", "edit", "edit", "button", "button", nullptr, "SysListView32"};
 
@@ -25,13 +26,13 @@ struct Layout {
     Kind kind;
     int id;
     int x, y, w, h;
-    const char *text;  /* initial text, or the items separated by '|' */
-    const char *pick;  /* the selected item */
+    const char *text; /* initial text, or the items separated by '|' */
+    const char *pick; /* the selected item */
     bool disabled;
     Role role;
-    UINT open_msg;     /* ACTION: the command; OPEN: the open command */
-    UINT close_msg;    /* OPEN: the close command */
-    Row lamp;          /* OPEN: the channel's lamp */
+    UINT open_msg;  /* ACTION: the command; OPEN: the open command */
+    UINT close_msg; /* OPEN: the close command */
+    Row lamp;       /* OPEN: the channel's lamp */
 };
 
 const Layout kLayout[ROW_COUNT] = {
@@ -87,7 +88,8 @@ void fill(xwidget *w, const Layout &row)
     }
     char items[128];
     snprintf(items, sizeof items, "%s", row.text != nullptr ? row.text : "");
-    for (char *save = nullptr, *item = strtok_r(items, "|", &save); item != nullptr; item = strtok_r(nullptr, "|", &save))
+    for (char *save = nullptr, *item = strtok_r(items, "|", &save); item != nullptr;
+         item = strtok_r(nullptr, "|", &save))
         w->ops->cb_add(w, item);
     if (row.pick != nullptr)
         w->ops->cb_select_text(w, row.pick);

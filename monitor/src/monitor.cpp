@@ -2,7 +2,6 @@
  * window. */
 #include "monitor.h"
 
-
 MonitorState *g_monitor = nullptr;
 
 namespace {
@@ -42,8 +41,8 @@ int on_create(LONG_PTR, LONG_PTR, LONG_PTR instance, LONG_PTR main, LONG_PTR)
     RECT r = {};
     GetClientRect(window, &r);
     xwidget *panel = m->panel;
-    panel->ops->create(panel, 0, "xMainWnd", nullptr, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right, r.bottom,
-                       window, nullptr, panel->hinstance != nullptr ? panel->hinstance : inst);
+    panel->ops->create(panel, 0, "xMainWnd", nullptr, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right, r.bottom, window,
+                       nullptr, panel->hinstance != nullptr ? panel->hinstance : inst);
     panel->ops->set_bkcolor(panel, RGB(255, 255, 255));
     create_controls(m, inst);
     return 0;

@@ -14,9 +14,9 @@
 
 /* ---- command messages, sent to the panel window (wParam 0, lParam 0) ---- */
 enum {
-    MON_GRAB = 3613,       /* private: --grab writes the window as a PNG and closes it */
-    MON_FLUSH_LOG = 3614,  /* private: the rows the channels' threads queued are applied */
-    MON_SET_LAMP = 3616,   /* private: set_lamp from another thread, wParam the lamp, lParam the look */
+    MON_GRAB = 3613,      /* private: --grab writes the window as a PNG and closes it */
+    MON_FLUSH_LOG = 3614, /* private: the rows the channels' threads queued are applied */
+    MON_SET_LAMP = 3616,  /* private: set_lamp from another thread, wParam the lamp, lParam the look */
     MON_CLEAR_LOG = 3615,
     MON_SERIAL_WRITE = 3629,
     MON_SERIAL_OPEN = 3630,
@@ -38,13 +38,47 @@ enum {
 
 /* ---- rows of the layout table (index into MonitorState::controls) ---- */
 enum Row {
-    ROW_ROLE, ROW_PROTOCOL, ROW_CAST, ROW_ADDRESS, ROW_PORT, ROW_SOCKET_OPEN, ROW_REPLY_READ, ROW_MODE,
-    ROW_ECHO, ROW_SOCKET_LAMP, ROW_SOCKET_DATA, ROW_SOCKET_WRITE, ROW_ADAPTER, ROW_PACKET_OPEN,
-    ROW_PACKET_DATA, ROW_PACKET_WRITE, ROW_PACKET_LAMP, ROW_SHM_KEY, ROW_SHM_COUNT, ROW_SHM_INDEX,
-    ROW_SHM_OPEN, ROW_SHM_DATA, ROW_SHM_ELEMENTS, ROW_SHM_TYPE, ROW_SHM_WRITE, ROW_SHM_READ, ROW_SHM_DUMP,
-    ROW_SHM_LAMP, ROW_SERIAL_PORT, ROW_SERIAL_BAUD, ROW_SERIAL_DATA_BITS, ROW_SERIAL_STOP_BITS,
-    ROW_SERIAL_PARITY, ROW_SERIAL_OPEN, ROW_SERIAL_LAMP, ROW_SERIAL_DATA, ROW_SERIAL_WRITE, ROW_CLEAR,
-    ROW_LOG, ROW_MESSAGE, ROW_MSG,
+    ROW_ROLE,
+    ROW_PROTOCOL,
+    ROW_CAST,
+    ROW_ADDRESS,
+    ROW_PORT,
+    ROW_SOCKET_OPEN,
+    ROW_REPLY_READ,
+    ROW_MODE,
+    ROW_ECHO,
+    ROW_SOCKET_LAMP,
+    ROW_SOCKET_DATA,
+    ROW_SOCKET_WRITE,
+    ROW_ADAPTER,
+    ROW_PACKET_OPEN,
+    ROW_PACKET_DATA,
+    ROW_PACKET_WRITE,
+    ROW_PACKET_LAMP,
+    ROW_SHM_KEY,
+    ROW_SHM_COUNT,
+    ROW_SHM_INDEX,
+    ROW_SHM_OPEN,
+    ROW_SHM_DATA,
+    ROW_SHM_ELEMENTS,
+    ROW_SHM_TYPE,
+    ROW_SHM_WRITE,
+    ROW_SHM_READ,
+    ROW_SHM_DUMP,
+    ROW_SHM_LAMP,
+    ROW_SERIAL_PORT,
+    ROW_SERIAL_BAUD,
+    ROW_SERIAL_DATA_BITS,
+    ROW_SERIAL_STOP_BITS,
+    ROW_SERIAL_PARITY,
+    ROW_SERIAL_OPEN,
+    ROW_SERIAL_LAMP,
+    ROW_SERIAL_DATA,
+    ROW_SERIAL_WRITE,
+    ROW_CLEAR,
+    ROW_LOG,
+    ROW_MESSAGE,
+    ROW_MSG,
     ROW_COUNT
 };
 static_assert(ROW_COUNT == 41, "41 controls");
@@ -74,7 +108,7 @@ struct SocketPanel {
     int32_t clients[MON_CLIENTS];
     FARPROC decoder_entry; /* payloadlens's get_contents */
     HMODULE decoder_lib;   /* loaded at the first open, released when the window closes */
-    bool repeating; /* the message bar's continuous test-pattern send runs (window thread) */
+    bool repeating;        /* the message bar's continuous test-pattern send runs (window thread) */
     /* The echo box's state: written by the window thread (at open and when
      * the box is clicked), read by the channel's threads; atomic accesses. */
     int echo;
@@ -96,7 +130,7 @@ struct AdapterList {
     char *mac_texts[MON_ADAPTERS + 1];
     int mac_count;
     std::optional<cPacket> capture; /* made at start-up, kept until the window closes */
-    bool open;        /* capture runs: closed on the way out */
+    bool open;                      /* capture runs: closed on the way out */
     char texts[MON_ADAPTERS][18];
 };
 
@@ -123,8 +157,8 @@ struct PendingRow {
 struct LogPath {
     std::mutex lock; /* guards pending, flush_posted and dropped */
     std::vector<PendingRow> pending;
-    bool flush_posted; /* a MON_FLUSH_LOG is on its way */
-    uint64_t dropped;  /* rows refused while pending was full, not yet reported */
+    bool flush_posted;               /* a MON_FLUSH_LOG is on its way */
+    uint64_t dropped;                /* rows refused while pending was full, not yet reported */
     std::atomic<uint64_t> requested; /* rows asked for, from any thread */
     uint64_t applied;                /* rows appended to the list, cleared ones too (window thread) */
     uint64_t dropped_total;          /* rows dropped since start (window thread): requested = applied + this */
@@ -132,8 +166,8 @@ struct LogPath {
 
 /* A lamp's looks (window thread only). */
 struct LampState {
-    int rest;      /* closed, requested or open */
-    bool busy;     /* rows of its channel were logged within the last 100 ms */
+    int rest;       /* closed, requested or open */
+    bool busy;      /* rows of its channel were logged within the last 100 ms */
     DWORD last_row; /* GetTickCount of the last of them */
 };
 
@@ -146,10 +180,10 @@ struct MonitorState {
     std::optional<cSHM> shm; /* while open */
     SerialPanel serial;
     const HostFunctionTable *host;
-    DWORD window_thread;   /* the thread that owns the windows (set in on_create) */
+    DWORD window_thread; /* the thread that owns the windows (set in on_create) */
     LogPath log;
     LampState lamps[ROW_COUNT]; /* the entries of the four lamps */
-    const char *grab_file; /* --grab: the PNG to write once the window shows */
+    const char *grab_file;      /* --grab: the PNG to write once the window shows */
 };
 
 /* Set by on_init; the window procedures and channel callbacks reach the

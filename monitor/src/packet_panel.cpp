@@ -78,8 +78,7 @@ void packet_write(MonitorState *m)
 {
     char text[1024];
     control_text(ROW_PACKET_DATA, text, sizeof text);
-    if (m->adapters.capture && text[0] != '\0' &&
-        m->adapters.capture->Write(text, static_cast<int>(strlen(text))) < 0)
+    if (m->adapters.capture && text[0] != '\0' && m->adapters.capture->Write(text, static_cast<int>(strlen(text))) < 0)
         log_row("Capture", "write failed: the frame was not sent");
 }
 

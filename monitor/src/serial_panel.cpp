@@ -63,10 +63,10 @@ void serial_open(MonitorState *m)
         const DWORD error = GetLastError();
         const std::string port = s->port_name;
         open_failed(ROW_SERIAL_OPEN, "Serial",
-                    error == ERROR_FILE_NOT_FOUND   ? "no such device " + port
-                    : error == ERROR_ACCESS_DENIED  ? "no access to " + port + " (in use, or no rights)"
-                    : error == ERROR_NOT_SUPPORTED  ? port + " is not a serial device"
-                                                    : "cannot open " + port);
+                    error == ERROR_FILE_NOT_FOUND  ? "no such device " + port
+                    : error == ERROR_ACCESS_DENIED ? "no access to " + port + " (in use, or no rights)"
+                    : error == ERROR_NOT_SUPPORTED ? port + " is not a serial device"
+                                                   : "cannot open " + port);
         serial_close(m);
         return;
     }

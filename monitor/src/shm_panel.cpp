@@ -166,9 +166,9 @@ bool read_row(MonitorState *m, int n, int index, unsigned char type, std::string
     }
     for (int i = 0; i + width <= shown; i += width) {
         const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data() + i);
-        const long long v = width == 2 ? (b[0] << 8 | b[1])
-                                       : static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 |
-                                                              b[2] << 8 | b[3]);
+        const long long v =
+            width == 2 ? (b[0] << 8 | b[1])
+                       : static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
         *row += (i > 0 ? " " : "") + std::to_string(v);
     }
     return true;

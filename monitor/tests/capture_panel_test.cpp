@@ -54,8 +54,7 @@ TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)
     EXPECT_EQ(state_.display_mode, 'A');
     ChildProcess tx(peer("send " + pair.vb() + " ffffffffffff020000000b0288b5414243"));
     ASSERT_EQ(tx.line(), "sent");
-    EXPECT_EQ(wait_row("88 B5"), "FF FF FF FF FF FF 02 00 00 00 0B 02 88 B5 41 42 43 ")
-        << "hex even in ASCII mode";
+    EXPECT_EQ(wait_row("88 B5"), "FF FF FF FF FF FF 02 00 00 00 0B 02 88 B5 41 42 43 ") << "hex even in ASCII mode";
 
     /* what is typed goes out as it is: here a header (bytes 12 and 13, "CD",
      * are the type the peer listens for) and "hello" */

@@ -35,12 +35,18 @@ TEST_F(Monitor, WindowAndLayout)
         const char *text;
         bool enabled;
     } cases[] = {
-        {ROW_ROLE, 1001, 5, 10, 80, -1, "SERVER", true},       {ROW_PORT, 1005, 325, 10, 50, 20, "2654", true},
-        {ROW_SOCKET_OPEN, 1006, 400, 10, 65, 20, "OPEN", true}, {ROW_REPLY_READ, 1042, 380, 10, 15, 15, "", false},
-        {ROW_MODE, 1012, 470, 10, 80, -1, "ASCII", true},       {ROW_SOCKET_WRITE, 1006, 510, 35, 80, 20, "Write", false},
-        {ROW_SHM_COUNT, 1025, 60, 85, 50, 20, "10240", true},   {ROW_SHM_TYPE, 1029, 355, 85, 50, -1, "BYTE", true},
-        {ROW_SERIAL_PORT, 1030, 5, 110, 80, 20, "COM6", true},  {ROW_SERIAL_OPEN, 1036, 520, 110, 50, 20, "OPEN", true},
-        {ROW_CLEAR, 1041, 510, 160, 80, 20, "Clear", true},     {ROW_LOG, 1008, 5, 185, 585, 480, "", true},
+        {ROW_ROLE, 1001, 5, 10, 80, -1, "SERVER", true},
+        {ROW_PORT, 1005, 325, 10, 50, 20, "2654", true},
+        {ROW_SOCKET_OPEN, 1006, 400, 10, 65, 20, "OPEN", true},
+        {ROW_REPLY_READ, 1042, 380, 10, 15, 15, "", false},
+        {ROW_MODE, 1012, 470, 10, 80, -1, "ASCII", true},
+        {ROW_SOCKET_WRITE, 1006, 510, 35, 80, 20, "Write", false},
+        {ROW_SHM_COUNT, 1025, 60, 85, 50, 20, "10240", true},
+        {ROW_SHM_TYPE, 1029, 355, 85, 50, -1, "BYTE", true},
+        {ROW_SERIAL_PORT, 1030, 5, 110, 80, 20, "COM6", true},
+        {ROW_SERIAL_OPEN, 1036, 520, 110, 50, 20, "OPEN", true},
+        {ROW_CLEAR, 1041, 510, 160, 80, 20, "Clear", true},
+        {ROW_LOG, 1008, 5, 185, 585, 480, "", true},
         {ROW_MSG, 1010, 510, 670, 80, 20, "MSG", true},
     };
     RECT panel = {};
@@ -207,9 +213,9 @@ TEST_F(Monitor, MessageBarRepeatsThePatternUntilPressedAgainAndTheWindowAnswers)
     std::string got;
     std::atomic<bool> answered{false};
     std::thread asker([&] { /* another thread's call to the window is served meanwhile */
-        char text[16] = "";
-        SendMessageA(hwnd(ROW_PORT), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-        answered = text[0] != '\0';
+                            char text[16] = "";
+                            SendMessageA(hwnd(ROW_PORT), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+                            answered = text[0] != '\0';
     });
     got = receive(c, 3 * 1024);
     EXPECT_GE(got.size(), 3u * 1024u) << "three sends and more";
@@ -321,7 +327,8 @@ TEST_F(Monitor, SharedMemoryOnTheDefaultKeyIsSharedWithAnotherProgram)
         press(ROW_SHM_WRITE);
         char at200[5] = {1, 1, 1, 1, 1};
         EXPECT_EQ(other.Read(at200, 5, 200, 'B'), 0);
-        EXPECT_EQ(std::string(at200, 5), std::string(5, '\0')) << refused << " elements of a 2-byte text: nothing written";
+        EXPECT_EQ(std::string(at200, 5), std::string(5, '\0'))
+            << refused << " elements of a 2-byte text: nothing written";
     }
 
     char xyz[] = "XYZ";

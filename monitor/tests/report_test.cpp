@@ -4,7 +4,6 @@
  * shown, strict hex, and the shared-memory panel's rows; against real peers. */
 #include "monitor_fixture.h" /* before the system's terminal headers, whose ioctl names win */
 
-
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -49,14 +48,14 @@ TEST_F(Report, AFailedOpenSaysWhyAndLeavesThePanelClosed)
          "Socket : open failed: invalid port 70000"},
         {[&] { type(ROW_SERIAL_PORT, "/dev/nottyhere"); }, ROW_SERIAL_OPEN, ROW_SERIAL_LAMP, ROW_SERIAL_WRITE,
          "Serial : open failed: no such device /dev/nottyhere"},
-        {[&] { type(ROW_SERIAL_PORT, "/dev/serial/by-id/usb"); }, ROW_SERIAL_OPEN, ROW_SERIAL_LAMP,
-         ROW_SERIAL_WRITE, "Serial : open failed: invalid port name \"/dev/serial/by-id/usb\""},
+        {[&] { type(ROW_SERIAL_PORT, "/dev/serial/by-id/usb"); }, ROW_SERIAL_OPEN, ROW_SERIAL_LAMP, ROW_SERIAL_WRITE,
+         "Serial : open failed: invalid port name \"/dev/serial/by-id/usb\""},
         {[&] { type(ROW_SERIAL_PORT, "COM6"), type(ROW_SERIAL_BAUD, "14400"); }, ROW_SERIAL_OPEN, ROW_SERIAL_LAMP,
          ROW_SERIAL_WRITE, "Serial : open failed: invalid baud rate 14400"},
         {[&] { type(ROW_SHM_KEY, "-5"); }, ROW_SHM_OPEN, ROW_SHM_LAMP, ROW_SHM_WRITE,
          "SharedMemory : open failed: invalid key -5"},
-        {[&] { type(ROW_SHM_KEY, "2654"), select(ROW_SHM_TYPE, "unknown"); }, ROW_SHM_OPEN, ROW_SHM_LAMP,
-         ROW_SHM_WRITE, "SharedMemory : open failed: key 2654, 10240 elements"},
+        {[&] { type(ROW_SHM_KEY, "2654"), select(ROW_SHM_TYPE, "unknown"); }, ROW_SHM_OPEN, ROW_SHM_LAMP, ROW_SHM_WRITE,
+         "SharedMemory : open failed: key 2654, 10240 elements"},
     };
     for (Case &c : cases) {
         c.set_up();
@@ -137,8 +136,8 @@ TEST_F(Report, DatagramsShowEveryByteAndTheirSendersPortUnsigned)
     sockaddr_in to = loopback(own);
     const char datagram[] = "\0lead\x01 te\\xt\x7f\xff";
     sendto(tx, datagram, sizeof datagram - 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    EXPECT_EQ(wait_row("OnRecvFrom"), "          OnRecvFrom : 127.0.0.1 " + std::to_string(from) +
-                                          " \\x00lead\\x01 te\\xt\\x7F\\xFF");
+    EXPECT_EQ(wait_row("OnRecvFrom"),
+              "          OnRecvFrom : 127.0.0.1 " + std::to_string(from) + " \\x00lead\\x01 te\\xt\\x7F\\xFF");
 
     /* HEX with a zero byte goes out whole, to the fields' address and port */
     set_mode("HEX");
@@ -148,7 +147,8 @@ TEST_F(Report, DatagramsShowEveryByteAndTheirSendersPortUnsigned)
     EXPECT_EQ(receive(tx, 3), std::string("A\0B", 3));
     closesocket(tx);
     press(ROW_SOCKET_OPEN);
-    EXPECT_NE(wait_row("OnConnStatus : 127.0.0.1 " + std::to_string(own) + " -9006"), "") << "the close names the own socket";
+    EXPECT_NE(wait_row("OnConnStatus : 127.0.0.1 " + std::to_string(own) + " -9006"), "")
+        << "the close names the own socket";
 }
 
 TEST_F(Report, BadHexRefusesTheWholeWrite)

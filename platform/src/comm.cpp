@@ -48,8 +48,8 @@ void make_raw(termios *t)
 const struct {
     DWORD baud;
     speed_t speed;
-} kSpeeds[] = {{110, B110},       {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
-               {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+} kSpeeds[] = {{110, B110},       {300, B300},       {600, B600},       {1200, B1200},    {2400, B2400},
+               {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},  {57600, B57600},
                {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
 
 /* "COMn" or "\\.\COMn": the device named by TRAFVIEW_COMn, else /dev/ttyS(n-1). */
@@ -83,8 +83,7 @@ std::shared_ptr<Port> port_of(HANDLE h)
 
 } // namespace
 
-extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
-                              HANDLE)
+extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
     const std::string device = name != nullptr ? device_of(name) : "";
     if (device.empty() || disposition != OPEN_EXISTING) {

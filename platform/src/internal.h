@@ -32,10 +32,7 @@ HANDLE handle_insert(std::shared_ptr<KObject> obj);
 std::shared_ptr<KObject> handle_get(HANDLE h);
 bool handle_close(HANDLE h);
 
-template <typename T> std::shared_ptr<T> handle_get_as(HANDLE h)
-{
-    return std::dynamic_pointer_cast<T>(handle_get(h));
-}
+template <typename T> std::shared_ptr<T> handle_get_as(HANDLE h) { return std::dynamic_pointer_cast<T>(handle_get(h)); }
 
 /* Blocks thread cancellation (TerminateThread) for its lifetime; every
  * internal region that holds a lock across a cancellation point takes one. */

@@ -114,8 +114,8 @@ HANDLE insert(const std::shared_ptr<Mapping> &m) { return plat::handle_insert(m)
 
 } // namespace
 
-extern "C" HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD size_high,
-                                     DWORD size_low, LPCSTR name)
+extern "C" HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD size_high, DWORD size_low,
+                                     LPCSTR name)
 {
     if (file != INVALID_HANDLE_VALUE || name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr ||
         size_high != 0 || size_low == 0 || (protect != PAGE_READWRITE && protect != PAGE_READONLY)) {

@@ -58,8 +58,7 @@ std::string encode(const char *name)
 /* Directory of a root key or an open key; false for anything else. */
 bool key_dir(HKEY key, std::string *dir)
 {
-    static const char *const roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                        "HKEY_USERS"};
+    static const char *const roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
     uintptr_t v = reinterpret_cast<uintptr_t>(key);
     if (v >= 0x80000000u && v <= 0x80000003u) {
         *dir = base_dir() + "/" + roots[v - 0x80000000u];

@@ -1,5 +1,5 @@
-/* Sleeping. A thread that owns windows serves calls while it sleeps. nanosleep is a cancellation point and no lock is held here, which
- * is where TerminateThread usually catches a polling worker. */
+/* Sleeping. A thread that owns windows serves calls while it sleeps. nanosleep is a cancellation point and no lock is
+ * held here, which is where TerminateThread usually catches a polling worker. */
 #include "internal.h"
 
 #include <errno.h>

@@ -43,16 +43,16 @@ bool map_option(int level, int name, int *plevel, int *pname)
         int level, name, plevel, pname;
     };
     static const Map maps[] = {
-        {0xffff, 0x0004, SOL_SOCKET, SO_REUSEADDR}, {0xffff, 0x0008, SOL_SOCKET, SO_KEEPALIVE},
-        {0xffff, 0x0010, SOL_SOCKET, SO_DONTROUTE}, {0xffff, 0x0020, SOL_SOCKET, SO_BROADCAST},
-        {0xffff, 0x0080, SOL_SOCKET, SO_LINGER},    {0xffff, 0x0100, SOL_SOCKET, SO_OOBINLINE},
-        {0xffff, 0x1001, SOL_SOCKET, SO_SNDBUF},    {0xffff, 0x1002, SOL_SOCKET, SO_RCVBUF},
-        {0xffff, 0x1005, SOL_SOCKET, SO_SNDTIMEO},  {0xffff, 0x1006, SOL_SOCKET, SO_RCVTIMEO},
-        {0xffff, 0x1007, SOL_SOCKET, SO_ERROR},     {0xffff, 0x1008, SOL_SOCKET, SO_TYPE},
+        {0xffff, 0x0004, SOL_SOCKET, SO_REUSEADDR},  {0xffff, 0x0008, SOL_SOCKET, SO_KEEPALIVE},
+        {0xffff, 0x0010, SOL_SOCKET, SO_DONTROUTE},  {0xffff, 0x0020, SOL_SOCKET, SO_BROADCAST},
+        {0xffff, 0x0080, SOL_SOCKET, SO_LINGER},     {0xffff, 0x0100, SOL_SOCKET, SO_OOBINLINE},
+        {0xffff, 0x1001, SOL_SOCKET, SO_SNDBUF},     {0xffff, 0x1002, SOL_SOCKET, SO_RCVBUF},
+        {0xffff, 0x1005, SOL_SOCKET, SO_SNDTIMEO},   {0xffff, 0x1006, SOL_SOCKET, SO_RCVTIMEO},
+        {0xffff, 0x1007, SOL_SOCKET, SO_ERROR},      {0xffff, 0x1008, SOL_SOCKET, SO_TYPE},
         {0xffff, 0x0002, SOL_SOCKET, SO_ACCEPTCONN}, {0, 4, IPPROTO_IP, IP_TTL},
-        {0, 9, IPPROTO_IP, IP_MULTICAST_IF},        {0, 10, IPPROTO_IP, IP_MULTICAST_TTL},
-        {0, 11, IPPROTO_IP, IP_MULTICAST_LOOP},     {0, 12, IPPROTO_IP, IP_ADD_MEMBERSHIP},
-        {0, 13, IPPROTO_IP, IP_DROP_MEMBERSHIP},    {6, 1, IPPROTO_TCP, TCP_NODELAY},
+        {0, 9, IPPROTO_IP, IP_MULTICAST_IF},         {0, 10, IPPROTO_IP, IP_MULTICAST_TTL},
+        {0, 11, IPPROTO_IP, IP_MULTICAST_LOOP},      {0, 12, IPPROTO_IP, IP_ADD_MEMBERSHIP},
+        {0, 13, IPPROTO_IP, IP_DROP_MEMBERSHIP},     {6, 1, IPPROTO_TCP, TCP_NODELAY},
     };
     for (const Map &m : maps)
         if (m.level == level && m.name == name) {
@@ -68,45 +68,77 @@ bool map_option(int level, int name, int *plevel, int *pname)
 int plat::wsa_code(int err)
 {
     switch (err) {
-    case 0: return 0;
-    case EINTR: return WSAEINTR;
+    case 0:
+        return 0;
+    case EINTR:
+        return WSAEINTR;
     case EBADF:
-    case ENOTSOCK: return WSAENOTSOCK;
+    case ENOTSOCK:
+        return WSAENOTSOCK;
     case EACCES:
-    case EPERM: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
+    case EPERM:
+        return WSAEACCES;
+    case EFAULT:
+        return WSAEFAULT;
+    case EINVAL:
+        return WSAEINVAL;
     case EMFILE:
-    case ENFILE: return WSAEMFILE;
+    case ENFILE:
+        return WSAEMFILE;
     case EAGAIN:
-    case EINPROGRESS: return WSAEWOULDBLOCK; /* a connect in progress too, as Winsock reports it */
-    case EALREADY: return WSAEALREADY;
-    case EDESTADDRREQ: return WSAEDESTADDRREQ;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EPROTOTYPE: return WSAEPROTOTYPE;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
-    case EOPNOTSUPP: return WSAEOPNOTSUPP;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ENETRESET: return WSAENETRESET;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: return WSAECONNRESET;
+    case EINPROGRESS:
+        return WSAEWOULDBLOCK; /* a connect in progress too, as Winsock reports it */
+    case EALREADY:
+        return WSAEALREADY;
+    case EDESTADDRREQ:
+        return WSAEDESTADDRREQ;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
+    case EPROTOTYPE:
+        return WSAEPROTOTYPE;
+    case ENOPROTOOPT:
+        return WSAENOPROTOOPT;
+    case EPROTONOSUPPORT:
+        return WSAEPROTONOSUPPORT;
+    case ESOCKTNOSUPPORT:
+        return WSAESOCKTNOSUPPORT;
+    case EOPNOTSUPP:
+        return WSAEOPNOTSUPP;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case ENETRESET:
+        return WSAENETRESET;
+    case ECONNABORTED:
+        return WSAECONNABORTED;
+    case ECONNRESET:
+        return WSAECONNRESET;
     case EPIPE:
-    case ESHUTDOWN: return WSAESHUTDOWN;
+    case ESHUTDOWN:
+        return WSAESHUTDOWN;
     case ENOBUFS:
-    case ENOMEM: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
+    case ENOMEM:
+        return WSAENOBUFS;
+    case EISCONN:
+        return WSAEISCONN;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
     case EHOSTUNREACH:
-    case EHOSTDOWN: return WSAEHOSTUNREACH;
-    default: return 10000 + err;
+    case EHOSTDOWN:
+        return WSAEHOSTUNREACH;
+    default:
+        return 10000 + err;
     }
 }
 
@@ -191,8 +223,8 @@ WSK_API int wsk_sendto(SOCKET s, const char *buf, int len, int flags, const stru
 WSK_API int wsk_recvfrom(SOCKET s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
     socklen_t l = fromlen != nullptr ? static_cast<socklen_t>(*fromlen) : 0;
-    ssize_t n = recvfrom(fd_of(s), buf, static_cast<size_t>(len < 0 ? 0 : len), flags, from,
-                         fromlen != nullptr ? &l : nullptr);
+    ssize_t n =
+        recvfrom(fd_of(s), buf, static_cast<size_t>(len < 0 ? 0 : len), flags, from, fromlen != nullptr ? &l : nullptr);
     if (n < 0)
         return fail();
     if (fromlen != nullptr)

@@ -121,7 +121,7 @@ TEST_F(Comm, StateChangesOnlyTheFourSettings)
         DWORD baud;
         BYTE size, parity, stop;
     } cases[] = {
-        {9600, 8, NOPARITY, ONESTOPBIT},    {115200, 7, ODDPARITY, TWOSTOPBITS}, {19200, 8, EVENPARITY, ONESTOPBIT},
+        {9600, 8, NOPARITY, ONESTOPBIT},   {115200, 7, ODDPARITY, TWOSTOPBITS},  {19200, 8, EVENPARITY, ONESTOPBIT},
         {4800, 7, MARKPARITY, ONESTOPBIT}, {57600, 5, SPACEPARITY, TWOSTOPBITS},
     };
     for (auto &c : cases) {
@@ -183,8 +183,10 @@ TEST_F(Comm, BadNamesAndSettingsAreRefused)
     ASSERT_TRUE(GetCommState(port_, &dcb));
     const DCB kept = dcb;
     void (*const spoil[])(DCB *) = {
-        [](DCB *d) { d->BaudRate = 12345; }, [](DCB *d) { d->StopBits = ONE5STOPBITS; },
-        [](DCB *d) { d->Parity = 9; },        [](DCB *d) { d->ByteSize = 4; },
+        [](DCB *d) { d->BaudRate = 12345; },
+        [](DCB *d) { d->StopBits = ONE5STOPBITS; },
+        [](DCB *d) { d->Parity = 9; },
+        [](DCB *d) { d->ByteSize = 4; },
     };
     for (auto f : spoil) {
         DCB bad = dcb;

@@ -40,14 +40,14 @@ TEST_F(Registry, OpenMissingThenCreateThenReopen)
     HKEY k = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tv\\Monitor", 0, KEY_ALL_ACCESS, &k), ERROR_FILE_NOT_FOUND);
     DWORD disp = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tv\\Monitor", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &k, &disp),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tv\\Monitor", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp),
+        ERROR_SUCCESS);
     EXPECT_EQ(disp, static_cast<DWORD>(REG_CREATED_NEW_KEY));
     EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\TV\\monitor", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &k, &disp),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "software\\TV\\monitor", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp),
+        ERROR_SUCCESS);
     EXPECT_EQ(disp, static_cast<DWORD>(REG_OPENED_EXISTING_KEY)) << "names compare without case";
     RegCloseKey(k);
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tv\\Monitor", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);

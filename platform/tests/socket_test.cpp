@@ -249,8 +249,8 @@ TEST_F(Sock, PythonClientReachesOurListener)
 {
     u_short port = 0;
     SOCKET l = bound_socket(SOCK_STREAM, &port);
-    std::string cmd = "python3 -c \"import socket; s=socket.create_connection(('127.0.0.1'," +
-                      std::to_string(port) + ")); s.sendall(b'from python'); print(s.recv(16).decode())\"";
+    std::string cmd = "python3 -c \"import socket; s=socket.create_connection(('127.0.0.1'," + std::to_string(port) +
+                      ")); s.sendall(b'from python'); print(s.recv(16).decode())\"";
     ChildProcess py(cmd);
     ASSERT_TRUE(py.started());
     SOCKET s = accept(l, nullptr, nullptr);

@@ -18,7 +18,8 @@ DWORD WINAPI exit_early(LPVOID) { ExitThread(42); }
 
 /* Waits (ten seconds at most, then returns 0) for thread message 0x500 and
  * returns its lParam. */
-DWORD WINAPI wait_message(LPVOID) {
+DWORD WINAPI wait_message(LPVOID)
+{
     MSG m;
     for (int i = 0; i < 10000; i++) {
         if (PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0x500, 0x500, PM_REMOVE))
@@ -29,7 +30,8 @@ DWORD WINAPI wait_message(LPVOID) {
 }
 
 /* Sleeps until terminated; ends by itself after a minute should that fail. */
-DWORD WINAPI sleep_forever(LPVOID) {
+DWORD WINAPI sleep_forever(LPVOID)
+{
     for (int i = 0; i < 12000; i++)
         Sleep(5);
     return 0;
@@ -104,8 +106,8 @@ TEST(Thread, PeekFilterRanges)
         UINT min, max;
         UINT expect; /* first message taken from the queue 0x401, 0x405, 0x410; 0 = none */
     } cases[] = {
-        {0, 0, 0x401},      {0x405, 0, 0x405},     {0x402, 0x404, 0},
-        {0x405, 0x405, 0x405}, {0x411, 0, 0},      {0x400, 0x401, 0x401},
+        {0, 0, 0x401},         {0x405, 0, 0x405}, {0x402, 0x404, 0},
+        {0x405, 0x405, 0x405}, {0x411, 0, 0},     {0x400, 0x401, 0x401},
     };
     MSG msg = {};
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); /* makes this thread's queue */
@@ -221,7 +223,9 @@ TEST(Queue, ACallThatUnwindsEndsItsSendersWait)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
     EXPECT_TRUE(wait_until([&] { return server.caught == 1; })) << "the exception went on to the thread";
     int ran = 0;
-    EXPECT_TRUE(plat_call_on_thread(tid, [](void *n) { ++*static_cast<int *>(n); }, &ran)) << "the thread serves on";
+    EXPECT_TRUE(plat_call_on_thread(
+        tid, [](void *n) { ++*static_cast<int *>(n); }, &ran))
+        << "the thread serves on";
     EXPECT_EQ(ran, 1);
     server.stop = true;
     EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);

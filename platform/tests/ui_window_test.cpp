@@ -45,8 +45,8 @@ protected:
         events.clear();
         pass_on = true;
         register_class("panel", parent_proc);
-        top = CreateWindowExA(0, "panel", "top", WS_CAPTION | WS_SYSMENU, 0, 0, 300, 200, nullptr, nullptr,
-                              nullptr, nullptr);
+        top = CreateWindowExA(0, "panel", "top", WS_CAPTION | WS_SYSMENU, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                              nullptr);
         ASSERT_NE(top, nullptr);
         ShowWindow(top, SW_SHOW);
     }
@@ -182,8 +182,8 @@ LRESULT CALLBACK self_destroying_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM
 TEST_F(Windows, ControlDestroyedByItsOwnClickIsDeletedAfterwards)
 {
     HWND b = child("button", 0, 3, "bye");
-    button_own = reinterpret_cast<WNDPROC>(
-        SetWindowLongA(b, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(self_destroying_proc)));
+    button_own =
+        reinterpret_cast<WNDPROC>(SetWindowLongA(b, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(self_destroying_proc)));
     QPointer<QWidget> widget = widget_of(b);
     QTest::mouseClick(widget, Qt::LeftButton);
     EXPECT_FALSE(IsWindow(b));
@@ -220,7 +220,8 @@ TEST_F(Windows, InvalidateWhilePaintingDoesNotRepaintForever)
 TEST_F(Windows, HandlesOfEveryKindComeFromOneSpaceAboveTheAtoms)
 {
     register_class("HandleSpace", DefWindowProcA);
-    HWND w = CreateWindowExA(0, "HandleSpace", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND w =
+        CreateWindowExA(0, "HandleSpace", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));

@@ -229,8 +229,8 @@ extern "C" HBRUSH CreateSolidBrush(COLORREF color)
 
 extern "C" HGDIOBJ GetStockObject(int which)
 {
-    static const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
-                                      RGB(64, 64, 64), RGB(0, 0, 0)};
+    static const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                                      RGB(0, 0, 0)};
     static HGDIOBJ stock[NULL_BRUSH + 1] = {};
     static std::once_flag once;
     std::call_once(once, [] {

@@ -14,12 +14,12 @@ struct GdiObject {
     enum Kind { Brush, Bitmap, Icon, Dc } kind;
     explicit GdiObject(Kind k) : kind(k) {}
     bool stock = false;
-    QColor color;          /* Brush */
-    bool hollow = false;   /* Brush */
-    QImage image;          /* Bitmap, Icon */
-    HWND hwnd = nullptr;   /* Dc */
+    QColor color;                /* Brush */
+    bool hollow = false;         /* Brush */
+    QImage image;                /* Bitmap, Icon */
+    HWND hwnd = nullptr;         /* Dc */
     QPainter *painter = nullptr; /* Dc: null for a window DC from GetDC */
-    int bk_mode = OPAQUE;  /* Dc */
+    int bk_mode = OPAQUE;        /* Dc */
     COLORREF bk_color = RGB(255, 255, 255);
     COLORREF text_color = 0;
 };

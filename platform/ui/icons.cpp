@@ -58,7 +58,8 @@ QImage decode_dib(const BYTE *p, uint32_t size)
             }
             if (bpp != 32 && has_mask && (mrow[x / 8] >> (7 - x % 8) & 1))
                 a = 0;
-            img.setPixel(x, y, qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), static_cast<int>(a)));
+            img.setPixel(x, y,
+                         qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), static_cast<int>(a)));
         }
     }
     return img;
@@ -164,8 +165,7 @@ extern "C" BOOL GetIconInfo(HICON icon, PICONINFO info)
     return TRUE;
 }
 
-extern "C" BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker_free,
-                           UINT flags)
+extern "C" BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker_free, UINT flags)
 {
     (void)step;
     (void)flicker_free;

@@ -177,8 +177,8 @@ LRESULT copy_text(const std::string &text, WPARAM size, LPARAM buf)
 
 using ui::Window;
 
-extern "C" HWND CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR text, DWORD style, int x, int y,
-                                int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+extern "C" HWND CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR text, DWORD style, int x, int y, int width,
+                                int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     if (!ui::ensure_app()) {
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
@@ -223,8 +223,8 @@ extern "C" HWND CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR text, D
         widget->setWindowFlags(ui::flags_for(*w));
     ui::set_window_pos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER);
 
-    CREATESTRUCTA cs = {param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), text,
-                        class_name, exstyle};
+    CREATESTRUCTA cs = {param, instance,   menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                        text,  class_name, exstyle};
     if (ui::deliver(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
         ui::deliver(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);

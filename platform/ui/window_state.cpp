@@ -65,10 +65,10 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
     return on_owner<BOOL>(hwnd, FALSE, [&](Window &w) {
         place(w, x, y, cx, cy, flags);
         if (!(flags & SWP_NOZORDER) && w.widget) {
-            std::shared_ptr<Window> a = after == HWND_TOP || after == HWND_TOPMOST || after == HWND_BOTTOM ||
-                                                after == HWND_NOTOPMOST
-                                            ? nullptr
-                                            : find(after);
+            std::shared_ptr<Window> a =
+                after == HWND_TOP || after == HWND_TOPMOST || after == HWND_BOTTOM || after == HWND_NOTOPMOST
+                    ? nullptr
+                    : find(after);
             if (after == HWND_BOTTOM)
                 w.widget->lower();
             else if (a && a->widget && a->widget->parentWidget() == w.widget->parentWidget())

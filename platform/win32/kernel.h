@@ -50,8 +50,8 @@ typedef DWORD(WINAPI *LPTHREAD_START_ROUTINE)(LPVOID arg);
 /* Thread ids are the kernel's thread ids. A thread started here has its
  * message queue before CreateThread returns. CREATE_SUSPENDED is refused
  * (ERROR_NOT_SUPPORTED). */
-PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start,
-                                 LPVOID arg, DWORD flags, LPDWORD tid);
+PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID arg,
+                                 DWORD flags, LPDWORD tid);
 PLATFORM_API void ExitThread(DWORD code) __attribute__((noreturn));
 /* Ends the thread at its next cancellation point: a Sleep, a wait or a
  * blocking system call. No lock of this layer is ever held there, so the
@@ -156,7 +156,10 @@ PLATFORM_API void OutputDebugStringA(LPCSTR text);
 static inline LONG InterlockedIncrement(LONG volatile *p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 static inline LONG InterlockedDecrement(LONG volatile *p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
 static inline LONG InterlockedExchange(LONG volatile *p, LONG v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
-static inline LONG InterlockedExchangeAdd(LONG volatile *p, LONG v) { return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST); }
+static inline LONG InterlockedExchangeAdd(LONG volatile *p, LONG v)
+{
+    return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST);
+}
 static inline LONG InterlockedCompareExchange(LONG volatile *p, LONG v, LONG cmp)
 {
     __atomic_compare_exchange_n(p, &cmp, v, 0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);

@@ -32,25 +32,25 @@
 
 #define FD_ZERO(set) (((wsk_fd_set *)(set))->fd_count = 0)
 #define FD_ISSET(s, set) __WSAFDIsSet((SOCKET)(s), (wsk_fd_set *)(set))
-#define FD_SET(s, set)                                                                                        \
-    do {                                                                                                      \
-        wsk_fd_set *fds_ = (wsk_fd_set *)(set);                                                               \
-        u_int i_ = 0;                                                                                         \
-        while (i_ < fds_->fd_count && fds_->fd_array[i_] != (SOCKET)(s))                                      \
-            i_++;                                                                                             \
-        if (i_ == fds_->fd_count && fds_->fd_count < FD_SETSIZE)                                              \
-            fds_->fd_array[fds_->fd_count++] = (SOCKET)(s);                                                   \
+#define FD_SET(s, set)                                                                                                 \
+    do {                                                                                                               \
+        wsk_fd_set *fds_ = (wsk_fd_set *)(set);                                                                        \
+        u_int i_ = 0;                                                                                                  \
+        while (i_ < fds_->fd_count && fds_->fd_array[i_] != (SOCKET)(s))                                               \
+            i_++;                                                                                                      \
+        if (i_ == fds_->fd_count && fds_->fd_count < FD_SETSIZE)                                                       \
+            fds_->fd_array[fds_->fd_count++] = (SOCKET)(s);                                                            \
     } while (0)
-#define FD_CLR(s, set)                                                                                        \
-    do {                                                                                                      \
-        wsk_fd_set *fds_ = (wsk_fd_set *)(set);                                                               \
-        for (u_int i_ = 0; i_ < fds_->fd_count; i_++)                                                         \
-            if (fds_->fd_array[i_] == (SOCKET)(s)) {                                                          \
-                for (; i_ + 1 < fds_->fd_count; i_++)                                                         \
-                    fds_->fd_array[i_] = fds_->fd_array[i_ + 1];                                              \
-                fds_->fd_count--;                                                                             \
-                break;                                                                                        \
-            }                                                                                                 \
+#define FD_CLR(s, set)                                                                                                 \
+    do {                                                                                                               \
+        wsk_fd_set *fds_ = (wsk_fd_set *)(set);                                                                        \
+        for (u_int i_ = 0; i_ < fds_->fd_count; i_++)                                                                  \
+            if (fds_->fd_array[i_] == (SOCKET)(s)) {                                                                   \
+                for (; i_ + 1 < fds_->fd_count; i_++)                                                                  \
+                    fds_->fd_array[i_] = fds_->fd_array[i_ + 1];                                                       \
+                fds_->fd_count--;                                                                                      \
+                break;                                                                                                 \
+            }                                                                                                          \
     } while (0)
 
 /* ---- addresses ---- */

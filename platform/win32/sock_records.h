@@ -10,7 +10,7 @@ typedef unsigned int u_int;
 typedef unsigned long u_long;
 
 typedef UINT_PTR SOCKET;
-#define INVALID_SOCKET ((SOCKET)~(UINT_PTR)0)
+#define INVALID_SOCKET ((SOCKET) ~(UINT_PTR)0)
 #define SOCKET_ERROR (-1)
 
 #define WSK_FD_SETSIZE 64

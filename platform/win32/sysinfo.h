@@ -57,8 +57,7 @@ PLATFORM_API LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD reserved, LPSTR
                                   LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition);
 PLATFORM_API LONG RegCloseKey(HKEY key);
 PLATFORM_API LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size);
-PLATFORM_API LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                   LPDWORD size);
+PLATFORM_API LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 PLATFORM_API LONG RegDeleteValueA(HKEY key, LPCSTR name);
 
 #ifdef __cplusplus

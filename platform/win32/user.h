@@ -20,7 +20,8 @@ typedef WORD ATOM;
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELONG(a, b)                                                                                                 \
+    ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
@@ -273,9 +274,8 @@ PLATFORM_API ATOM RegisterClassExA(const WNDCLASSEXA *wc);
  * creating a window on another thread fails with ERROR_WINDOW_OF_OTHER_THREAD.
  * Without a display (no DISPLAY or WAYLAND_DISPLAY and no QT_QPA_PLATFORM)
  * the layer says so on standard error and runs offscreen. */
-PLATFORM_API HWND CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR text, DWORD style, int x, int y,
-                                  int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                                  LPVOID param);
+PLATFORM_API HWND CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR text, DWORD style, int x, int y, int width,
+                                  int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 PLATFORM_API BOOL DestroyWindow(HWND hwnd);
 PLATFORM_API BOOL IsWindow(HWND hwnd);
 PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -290,7 +290,7 @@ PLATFORM_API ULONG_PTR SetClassLongA(HWND hwnd, int index, LONG_PTR value);
 PLATFORM_API BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags); /* in platform */
 PLATFORM_API BOOL GetWindowRect(HWND hwnd, LPRECT rect);                                         /* in platform */
-PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT uparam, LPVOID pvparam, UINT winini);    /* in platform */
+PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT uparam, LPVOID pvparam, UINT winini);  /* in platform */
 PLATFORM_API BOOL GetClientRect(HWND hwnd, LPRECT rect);
 PLATFORM_API BOOL ShowWindow(HWND hwnd, int cmd);
 PLATFORM_API BOOL IsWindowVisible(HWND hwnd);
@@ -337,12 +337,10 @@ PLATFORM_API LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
  *   CONTROL class id x y width height style "text"
  * one per line; numbers in decimal or 0x hex; "" quotes text, \" and \\
  * escape. WM_INITDIALOG goes to the procedure before the dialog is shown. */
-PLATFORM_API HWND CreateDialogParamA(HINSTANCE module, LPCSTR template_name, HWND parent, DLGPROC proc,
-                                     LPARAM param);
+PLATFORM_API HWND CreateDialogParamA(HINSTANCE module, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM param);
 /* Runs until EndDialog, or until WM_QUIT arrives (which is posted again for
  * the caller's loop and gives 0). */
-PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR template_name, HWND parent, DLGPROC proc,
-                                     LPARAM param);
+PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM param);
 PLATFORM_API BOOL EndDialog(HWND dialog, INT_PTR result);
 
 /* ---- this layer's own ----

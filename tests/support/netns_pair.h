@@ -33,11 +33,12 @@ public:
         vb_ = "vb" + id;
         std::string script = "set -e; ip netns add " + a_ + "; ip netns add " + b_;
         if (o.quiet)
-            script += "; ip netns exec " + a_ + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"
-                      "; ip netns exec " + b_ + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1";
-        script += "; ip link add " + va_ +
-                             " type veth peer name " + vb_ + "; ip link set " + va_ + " netns " + a_ +
-                             "; ip link set " + vb_ + " netns " + b_;
+            script += "; ip netns exec " + a_ +
+                      " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1"
+                      "; ip netns exec " +
+                      b_ + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1";
+        script += "; ip link add " + va_ + " type veth peer name " + vb_ + "; ip link set " + va_ + " netns " + a_ +
+                  "; ip link set " + vb_ + " netns " + b_;
         if (o.quiet)
             script += "; ip netns exec " + a_ + " sysctl -qw net.ipv6.conf." + va_ + ".disable_ipv6=1; ip netns exec " +
                       b_ + " sysctl -qw net.ipv6.conf." + vb_ + ".disable_ipv6=1";
@@ -45,10 +46,9 @@ public:
             script += "; ip -n " + a_ + " link set " + va_ + " address " + o.mac_a;
         if (!o.mac_b.empty())
             script += "; ip -n " + b_ + " link set " + vb_ + " address " + o.mac_b;
-        script += "; ip -n " + a_ + " addr add " + subnet_ + ".1/24 brd + dev " + va_ + "; ip -n " + b_ +
-                  " addr add " + subnet_ + ".2/24 brd + dev " + vb_ + "; ip -n " + a_ + " link set " + va_ +
-                  " up; ip -n " + b_ + " link set " + vb_ + " up; ip -n " + a_ + " link set lo up; ip -n " + b_ +
-                  " link set lo up";
+        script += "; ip -n " + a_ + " addr add " + subnet_ + ".1/24 brd + dev " + va_ + "; ip -n " + b_ + " addr add " +
+                  subnet_ + ".2/24 brd + dev " + vb_ + "; ip -n " + a_ + " link set " + va_ + " up; ip -n " + b_ +
+                  " link set " + vb_ + " up; ip -n " + a_ + " link set lo up; ip -n " + b_ + " link set lo up";
         if (o.multicast_routes)
             script += "; ip -n " + a_ + " route add 224.0.0.0/4 dev " + va_ + "; ip -n " + b_ +
                       " route add 224.0.0.0/4 dev " + vb_;
@@ -136,18 +136,18 @@ private:
 
 /* A test fixture's first step with a pair: skips the test, with the reason,
  * where the pair could not be made, else moves the test's thread into A. */
-#define NETNS_ENTER_A_OR_SKIP(pair)                                                                            \
-    do {                                                                                                       \
-        if (!(pair).made())                                                                                    \
-            GTEST_SKIP() << NetnsPair::why_not();                                                              \
-        ASSERT_TRUE((pair).enter_a());                                                                         \
+#define NETNS_ENTER_A_OR_SKIP(pair)                                                                                    \
+    do {                                                                                                               \
+        if (!(pair).made())                                                                                            \
+            GTEST_SKIP() << NetnsPair::why_not();                                                                      \
+        ASSERT_TRUE((pair).enter_a());                                                                                 \
     } while (0)
 
 /* The same with a namespace of the thread's own. */
-#define NETNS_OWN_OR_SKIP(own)                                                                                 \
-    do {                                                                                                       \
-        if (!(own).enter())                                                                                    \
-            GTEST_SKIP() << NetnsPair::why_not();                                                              \
+#define NETNS_OWN_OR_SKIP(own)                                                                                         \
+    do {                                                                                                               \
+        if (!(own).enter())                                                                                            \
+            GTEST_SKIP() << NetnsPair::why_not();                                                                      \
     } while (0)
 
 #endif

@@ -10,8 +10,11 @@
 typedef struct xled xled;
 typedef struct xled_ops xled_ops;
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define LAMPKIT_EXPORTS(OBJ) \
     OBJ(xled)
+// clang-format on
 
 extern "C" {
 LAMPKIT_EXPORTS(X_DECLARE_OBJ)
@@ -35,8 +38,8 @@ struct xled {
 struct xled_ops {
     int (*bind)(xled *l);
     int (*unbind)(xled *l);
-    int (*create)(xled *l, HINSTANCE icons, HWND parent, int id, int width, int height, int x, int y,
-                  int final_width, int final_height);
+    int (*create)(xled *l, HINSTANCE icons, HWND parent, int id, int width, int height, int x, int y, int final_width,
+                  int final_height);
     int (*destroy)(xled *l);
     int (*load_icons)(xled *l, HINSTANCE module, int first_id, int width, int height);
     int (*select)(xled *l, int index);

@@ -11,8 +11,11 @@
 typedef struct xwidget xwidget;
 typedef struct xwidget_ops xwidget_ops;
 
+/* one export a line, as cmake/exports.cmake reads them */
+// clang-format off
 #define PANELKIT_EXPORTS(OBJ) \
     OBJ(xwidget)
+// clang-format on
 
 extern "C" {
 PANELKIT_EXPORTS(X_DECLARE_OBJ)
@@ -23,7 +26,7 @@ typedef int (*xwidget_filter)(HWND hwnd, MSG *msg);
 typedef int (*xwidget_idle)(void *arg);
 
 struct xwidget {
-    WNDPROC old_proc;    /* the procedure subclass replaced */
+    WNDPROC old_proc;     /* the procedure subclass replaced */
     WNDCLASSEXA wndclass; /* filled and registered by register_class */
     HWND hwnd;
     HWND parent;
@@ -37,8 +40,11 @@ struct xwidget {
 struct xwidget_ops {
     int (*register_class)(xwidget *w, HINSTANCE instance, WNDPROC proc, const char *class_name);
     HWND (*create_main)(xwidget *w, const char *class_name, DWORD style, HWND parent);
+    /* kept by hand: clang-format 14 alternates between two layouts of this slot */
+    // clang-format off
     HWND (*create)(xwidget *w, DWORD exstyle, const char *class_name, const char *text, DWORD style, int x, int y,
                    int width, int height, HWND parent, HMENU id, HINSTANCE instance);
+    // clang-format on
     HWND (*create_dialog)(xwidget *w, HINSTANCE instance, WORD template_id, HWND parent, DLGPROC proc);
     LRESULT (*set_icon)(xwidget *w, WORD icon_id);
     int (*run_loop)(xwidget *w, xwidget_filter filter, xwidget_idle idle, void *idle_arg);

@@ -93,7 +93,7 @@ TEST_F(Lampkit, CreateMakesOwnerDrawnButtonMovedToItsFinalSize)
     EXPECT_TRUE(DeleteObject(info.hbmMask));
     EXPECT_EQ(face(), 0xFFFFFFu); /* index 0, white */
     QImage img = grab(panel);
-    EXPECT_EQ(img.pixel(20 + 7, 10 + 1) & 0xFFFFFF, 0u); /* the black outer ring */
+    EXPECT_EQ(img.pixel(20 + 7, 10 + 1) & 0xFFFFFF, 0u);          /* the black outer ring */
     EXPECT_EQ(img.pixel(20 + 40, 10 + 10) & 0xFFFFFF, 0xFFFFFFu); /* the rest of the button is not painted */
 }
 

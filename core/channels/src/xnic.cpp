@@ -45,8 +45,7 @@ int n_get_mac(xnic *n, char *out)
     if (n == nullptr)
         return -1;
     if (out != nullptr)
-        sprintf(out, "%02X:%02X:%02X:%02X:%02X:%02X", n->mac[0], n->mac[1], n->mac[2], n->mac[3], n->mac[4],
-                n->mac[5]);
+        sprintf(out, "%02X:%02X:%02X:%02X:%02X:%02X", n->mac[0], n->mac[1], n->mac[2], n->mac[3], n->mac[4], n->mac[5]);
     return 0;
 }
 
@@ -151,14 +150,30 @@ int n_get_type_name(xnic *n, char *out)
 {
     const char *name;
     switch (n->type) {
-    case 1: name = "OTHER"; break;
-    case 6: name = "ETHERNET"; break;
-    case 9: name = "Token Ring"; break;
-    case 15: name = "FDDI"; break;
-    case 23: name = "PPP"; break;
-    case 24: name = "Loopback"; break;
-    case 28: name = "SLIP"; break;
-    default: name = "Invalid Adapter Type"; break;
+    case MIB_IF_TYPE_OTHER:
+        name = "OTHER";
+        break;
+    case MIB_IF_TYPE_ETHERNET:
+        name = "ETHERNET";
+        break;
+    case MIB_IF_TYPE_TOKENRING:
+        name = "Token Ring";
+        break;
+    case MIB_IF_TYPE_FDDI:
+        name = "FDDI";
+        break;
+    case MIB_IF_TYPE_PPP:
+        name = "PPP";
+        break;
+    case MIB_IF_TYPE_LOOPBACK:
+        name = "Loopback";
+        break;
+    case MIB_IF_TYPE_SLIP:
+        name = "SLIP";
+        break;
+    default:
+        name = "Invalid Adapter Type";
+        break;
     }
     strcpy(out, name);
     return 0;
@@ -182,8 +197,8 @@ void local_time_text(int64_t when, char *out)
     struct tm local;
     if (localtime_r(&t, &local) == nullptr)
         memset(&local, 0, sizeof local);
-    sprintf(out, "%4d/%02d/%02d-%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour, local.tm_min, local.tm_sec);
+    sprintf(out, "%4d/%02d/%02d-%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min, local.tm_sec);
 }
 
 int n_get_lease_obtained(xnic *n, char *out)

@@ -93,7 +93,8 @@ HANDLE s_open(xserial *s)
 int s_read(xserial *s, void *buffer, int capacity)
 {
     DWORD n = 0;
-    if (s->handle == nullptr || capacity <= 0 || !ReadFile(s->handle, buffer, static_cast<DWORD>(capacity), &n, nullptr))
+    if (s->handle == nullptr || capacity <= 0 ||
+        !ReadFile(s->handle, buffer, static_cast<DWORD>(capacity), &n, nullptr))
         return 0;
     return static_cast<int>(n);
 }
@@ -126,9 +127,11 @@ void fill_xserial(xserial_ops *o)
 /* ---- xserialpack ---- */
 
 /* utilbox's names in the order the pack resolves them */
+// clang-format off
 #define XSERIALPACK_UTILBOX(S)                                                                                 \
     S(msleep) S(signal_post) S(signal_peek) S(get_thread_id) S(get_thread_status) S(thread_detach)            \
     S(thread_create) S(thread_destroy) S(thread_exit) S(get_semaphore) S(set_semaphore)
+// clang-format on
 
 bool reader_alive(xserialpack *p) { return x_workers_alive(&p->alive) > 0; }
 
@@ -427,8 +430,8 @@ extern "C" int new_xserialpack(xserialpack **out) { return x_new(out, &xserialpa
  * reader outlives that is left allocated and forgotten (-1). */
 extern "C" int delete_xserialpack(xserialpack **p)
 {
-    if (*p != nullptr && (*p)->ops != nullptr && ((*p)->port != nullptr || (*p)->utilbox != nullptr || reader_alive(*p)) &&
-        p_destroy(*p) != 0) {
+    if (*p != nullptr && (*p)->ops != nullptr &&
+        ((*p)->port != nullptr || (*p)->utilbox != nullptr || reader_alive(*p)) && p_destroy(*p) != 0) {
         *p = nullptr;
         return -1;
     }

@@ -183,15 +183,9 @@ int k_read_bit(xshmpack *p, char *buffer, int bytes, int bit)
 
 int k_read_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_read(p, buffer, bytes, position); }
 
-int k_read_words(xshmpack *p, char *buffer, int bytes, int index)
-{
-    return shm_read(p, buffer, bytes, 2LL * index);
-}
+int k_read_words(xshmpack *p, char *buffer, int bytes, int index) { return shm_read(p, buffer, bytes, 2LL * index); }
 
-int k_read_int(xshmpack *p, char *buffer, int bytes, int index)
-{
-    return shm_read(p, buffer, bytes, 4LL * index);
-}
+int k_read_int(xshmpack *p, char *buffer, int bytes, int index) { return shm_read(p, buffer, bytes, 4LL * index); }
 
 int k_write_bit(xshmpack *p, char *text, int, int bit)
 {

@@ -64,8 +64,8 @@ TEST_F(Nic, AnAdaptersRecordThroughItsAccessors)
     struct {
         int type;
         const char *name;
-    } types[] = {{1, "OTHER"},  {6, "ETHERNET"}, {9, "Token Ring"},         {15, "FDDI"},
-                 {23, "PPP"},   {24, "Loopback"}, {28, "SLIP"},             {71, "Invalid Adapter Type"}};
+    } types[] = {{1, "OTHER"}, {6, "ETHERNET"},  {9, "Token Ring"}, {15, "FDDI"},
+                 {23, "PPP"},  {24, "Loopback"}, {28, "SLIP"},      {71, "Invalid Adapter Type"}};
     for (auto &t : types) {
         n->type = t.type;
         n->ops->get_type_name(n, text);
@@ -119,11 +119,13 @@ TEST_F(Nic, ThePrintedTable)
     hold(records, 2);
     const std::string separator = "---------+----------------------------------------------------------------------";
     const std::string table = stderr_of([&] { m->pack->ops->print(m->pack); });
-    const std::string first = separator + "      DESC | first adapter\n      NAME | first\n     INDEX | 11\n"
-                                          "        IP | 192.168.1.10\n        NM | 255.255.255.0\n"
-                                          "       MAC | 02:00:00:00:0A:01\n        GW | 0.0.0.0\n"
-                                          "      TYPE | ETHERNET\n     BCAST | 192.168.1.255\n   PRIMARY |  \n"
-                                          "  STATUS | DISCONNECTED\n" + separator;
+    const std::string first = separator +
+                              "      DESC | first adapter\n      NAME | first\n     INDEX | 11\n"
+                              "        IP | 192.168.1.10\n        NM | 255.255.255.0\n"
+                              "       MAC | 02:00:00:00:0A:01\n        GW | 0.0.0.0\n"
+                              "      TYPE | ETHERNET\n     BCAST | 192.168.1.255\n   PRIMARY |  \n"
+                              "  STATUS | DISCONNECTED\n" +
+                              separator;
     EXPECT_EQ(table.substr(0, first.size()), first) << "STATUS two columns left of the others";
     EXPECT_NE(table.find("   PRIMARY | 7 is a primary index \n"), std::string::npos);
 }

@@ -115,8 +115,11 @@ TEST_F(Serial, OnlyTheListedBaudRatesAndNamesThatFitAreTaken)
         int baud;
         int result;
     } cases[] = {
-        {"COM6", 14400, -1},           {"COM6", 0, -1},   {"COM6", 110, 0}, {"COM6", 115200, 0},
-        {"COM123456789012", 9600, 0}, /* 15 characters */
+        {"COM6", 14400, -1},
+        {"COM6", 0, -1},
+        {"COM6", 110, 0},
+        {"COM6", 115200, 0},
+        {"COM123456789012", 9600, 0},   /* 15 characters */
         {"COM1234567890123", 9600, -1}, /* 16 */
         {nullptr, 9600, -1},
     };
@@ -174,8 +177,8 @@ TEST_F(Serial, StopThenStartReopensTheDeviceWithAFreshReader)
     EXPECT_EQ(m->pack->port->handle, nullptr) << "stop closes the device";
     EXPECT_EQ(m->pack->reader_tid, 0u);
     EXPECT_EQ(m->ops->stop(m), 0) << "a second stop does no harm";
-    ASSERT_TRUE(line.send("lost"));             /* nobody holds the device: this waits in the line */
-    tcflush(line.other(), TCOFLUSH);           /* and is dropped, as a purge on open would */
+    ASSERT_TRUE(line.send("lost"));  /* nobody holds the device: this waits in the line */
+    tcflush(line.other(), TCOFLUSH); /* and is dropped, as a purge on open would */
     ASSERT_EQ(m->ops->start(m), 0);
     EXPECT_NE(m->pack->port->handle, nullptr);
     ASSERT_TRUE(line.send("two"));

@@ -136,7 +136,8 @@ TEST_F(Shm, TwoProcessesShareAKey)
     ASSERT_EQ(p->ops->open(p, key, 16, 'B'), 0);
     char hello[] = "hello";
     ASSERT_EQ(p->ops->write(p, hello, 5, 0, 'B'), 0);
-    ChildProcess other(this_binary_for("ShmPeer.DISABLED_FindsTheFirstOnesDataAndWrites", "TV_KEY=" + std::to_string(key)));
+    ChildProcess other(
+        this_binary_for("ShmPeer.DISABLED_FindsTheFirstOnesDataAndWrites", "TV_KEY=" + std::to_string(key)));
     const std::string said = other.rest();
     EXPECT_EQ(other.finish(), 0) << said;
     EXPECT_EQ(bytes(8, 5), "world");

@@ -4,8 +4,14 @@
 
 /* The allocation-failure test needs a failing calloc to return null under
  * the sanitizers too, instead of ending the process. */
-extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() { return "allocator_may_return_null=1"; }
-extern "C" __attribute__((visibility("default"))) const char *__tsan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -123,7 +129,8 @@ TEST(XObject, BindEachLeavesOnlyTheMissingNameNull)
 {
     xprobe *p = nullptr;
     ASSERT_EQ(new_xprobe(&p), 0);
-    const x_slot some[] = {X_SLOT(p->ops, version), x_slot_of<hex_to_digit_fn>(&p->ops->hex_to_digit, "no_such_export")};
+    const x_slot some[] = {X_SLOT(p->ops, version),
+                           x_slot_of<hex_to_digit_fn>(&p->ops->hex_to_digit, "no_such_export")};
     EXPECT_EQ(x_bind_library(&p->utilbox, "./utilbox.dll", some, 2, X_BIND_EACH), 0);
     EXPECT_NE(p->utilbox, nullptr);
     EXPECT_NE(p->ops->version, nullptr);

@@ -88,8 +88,7 @@ int s_close(xsocket *x)
 
 int s_bind(xsocket *x)
 {
-    return bind(sock_of(x->sock), reinterpret_cast<const sockaddr *>(&x->primary), sizeof x->primary) == 0 ? 0
-                                                                                                           : -1;
+    return bind(sock_of(x->sock), reinterpret_cast<const sockaddr *>(&x->primary), sizeof x->primary) == 0 ? 0 : -1;
 }
 
 int s_listen(xsocket *x) { return listen(sock_of(x->sock), x->backlog) == 0 ? 0 : -1; }
@@ -147,8 +146,7 @@ int s_set_remote_port(xsocket *x)
 
 int s_set_addresses(xsocket *x)
 {
-    if (has(x, XS_SERVER | XS_UNICAST) &&
-        (x->local_port < 1024 || (has(x, XS_CLIENT) && x->remote_port < 1024)))
+    if (has(x, XS_SERVER | XS_UNICAST) && (x->local_port < 1024 || (has(x, XS_CLIENT) && x->remote_port < 1024)))
         return -1;
     if (has(x, XS_MULTICAST) || has(x, XS_BROADCAST)) {
         memset(&x->membership, 0, sizeof x->membership);

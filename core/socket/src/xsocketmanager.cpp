@@ -49,7 +49,7 @@ int m_start(xsocketmanager *m, unsigned char mode)
 {
     xsocketpack *p = pack(m);
     if (p == nullptr || p->ops->msleep == nullptr)
-        return -1; /* not opened */
+        return -1;       /* not opened */
     p->ops->msleep(200); /* every start begins with this pause; callers count on it */
     return p->ops->start(p, mode);
 }
@@ -187,5 +187,8 @@ void fill_xsocketmanager(xsocketmanager_ops *o)
 
 } // namespace
 
-extern "C" int new_xsocketmanager(xsocketmanager **out) { return x_new(out, &xsocketmanager::ops, fill_xsocketmanager); }
+extern "C" int new_xsocketmanager(xsocketmanager **out)
+{
+    return x_new(out, &xsocketmanager::ops, fill_xsocketmanager);
+}
 extern "C" int delete_xsocketmanager(xsocketmanager **p) { return x_delete(p, &xsocketmanager::ops); }

@@ -73,10 +73,12 @@ int p_set_config(xsocketpack *p, const char *key, const char *value)
 }
 
 /* utilbox's names in the order the pack resolves them */
+// clang-format off
 #define XSP_UTILBOX(S)                                                                                         \
     S(msleep) S(signal_post) S(signal_peek) S(get_thread_id) S(get_thread_status) S(thread_detach)            \
     S(thread_create) S(thread_destroy) S(thread_exit) S(get_hostip) S(get_semaphore) S(set_semaphore)         \
     S(fprint_buffer) S(timer_start) S(timer_stop) S(timer_elapsed)
+// clang-format on
 
 int p_create(xsocketpack *p)
 {
@@ -108,7 +110,10 @@ int p_open(xsocketpack *p)
         return -1;
     p->owner_tid = p->ops->get_thread_id();
     xsocket *s = p->sock;
-    const unsigned char proto = p->proto[0] == 'T' ? XS_TCP : p->proto[0] == 'U' ? XS_UDP : p->proto[0] == 'R' ? XS_RAW : 0;
+    const unsigned char proto = p->proto[0] == 'T'   ? XS_TCP
+                                : p->proto[0] == 'U' ? XS_UDP
+                                : p->proto[0] == 'R' ? XS_RAW
+                                                     : 0;
     const unsigned char role = p->role[0] == 'S' ? XS_SERVER : p->role[0] == 'C' ? XS_CLIENT : 0;
     const unsigned char cast = p->cast[0] == 'U'   ? XS_UNICAST
                                : p->cast[0] == 'B' ? XS_BROADCAST

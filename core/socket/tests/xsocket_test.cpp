@@ -85,12 +85,9 @@ TEST_F(XSock, AddressPreparationByCast)
         uint16_t local, remote;
         int result;
     } cases[] = {
-        {XS_SERVER | XS_UNICAST, 1023, 0, -1},
-        {XS_SERVER | XS_UNICAST, 1024, 0, 0},
-        {XS_CLIENT | XS_UNICAST, 5, 7, 0},
-        {XS_SERVER | XS_CLIENT | XS_UNICAST, 2000, 80, -1},
-        {XS_SERVER | XS_MULTICAST, 5, 5, 0},
-        {XS_CLIENT, 5000, 5000, -1},
+        {XS_SERVER | XS_UNICAST, 1023, 0, -1}, {XS_SERVER | XS_UNICAST, 1024, 0, 0},
+        {XS_CLIENT | XS_UNICAST, 5, 7, 0},     {XS_SERVER | XS_CLIENT | XS_UNICAST, 2000, 80, -1},
+        {XS_SERVER | XS_MULTICAST, 5, 5, 0},   {XS_CLIENT, 5000, 5000, -1},
     };
     for (auto &c : cases) {
         xsocket *x = make(c.flags);

@@ -199,7 +199,6 @@ TEST_F(Manager, SendOnAServersOwnSocketFails)
     EXPECT_EQ(m->ops->send(m, 0, "x", 1), -1) << "socket 0 is the listening socket";
 }
 
-
 /* When the peer ends the connection the receiver closes the own socket, and
  * handle 0 no longer names it: a send fails instead of reaching whatever
  * socket the system gave that descriptor number to next. */

@@ -104,9 +104,13 @@ protected:
     }
     void configure(std::vector<std::pair<const char *, std::string>> keys)
     {
-        std::vector<std::pair<const char *, std::string>> defaults = {
-            {"IP", "127.0.0.1"}, {"LISTEN", "5"}, {"BUCKET_SIZE", "1500"}, {"BUCKET_COUNT", "16"},
-            {"CONNECTION_TIMEOUT", "1000"}, {"CAST_TYPE", "UNICAST"}, {"REMOTE_IP", "127.0.0.1"}};
+        std::vector<std::pair<const char *, std::string>> defaults = {{"IP", "127.0.0.1"},
+                                                                      {"LISTEN", "5"},
+                                                                      {"BUCKET_SIZE", "1500"},
+                                                                      {"BUCKET_COUNT", "16"},
+                                                                      {"CONNECTION_TIMEOUT", "1000"},
+                                                                      {"CAST_TYPE", "UNICAST"},
+                                                                      {"REMOTE_IP", "127.0.0.1"}};
         for (auto &k : defaults)
             p->ops->set_config(p, k.first, k.second.c_str());
         for (auto &k : keys)
@@ -184,10 +188,15 @@ TEST_F(Pack, AnAddressThatDoesNotConvertFailsTheStart)
 {
     struct {
         const char *role, *proto, *key;
-    } cases[] = {{"CLIENT", "TCP", "REMOTE_IP"}, {"SERVER", "TCP", "IP"}, {"SERVER", "UDP", "IP"},
+    } cases[] = {{"CLIENT", "TCP", "REMOTE_IP"},
+                 {"SERVER", "TCP", "IP"},
+                 {"SERVER", "UDP", "IP"},
                  {"CLIENT", "UDP", "REMOTE_IP"}};
     for (auto &c : cases) {
-        configure({{"PROTO_TYPE", c.proto}, {"SYSTEM_TYPE", c.role}, {"PORT", "40000"}, {"REMOTE_PORT", "40001"},
+        configure({{"PROTO_TYPE", c.proto},
+                   {"SYSTEM_TYPE", c.role},
+                   {"PORT", "40000"},
+                   {"REMOTE_PORT", "40001"},
                    {c.key, "999.1.2.3"}});
         EXPECT_EQ(open_and_start(0), XSP_NO_ADDRESSES) << c.role << c.proto;
         EXPECT_EQ(count_status(rec.snapshot(), XSP_CONNECTED), 0) << "never connected";

@@ -57,7 +57,10 @@ int m_init(xmime *m)
     return 0;
 }
 
-bool dash_line_at(const char *b, int p) { return b[p - 3] == '\r' && b[p - 2] == '\n' && b[p - 1] == '-' && b[p] == '-'; }
+bool dash_line_at(const char *b, int p)
+{
+    return b[p - 3] == '\r' && b[p - 2] == '\n' && b[p - 1] == '-' && b[p] == '-';
+}
 
 /* The boundary is the text after "--" up to CR LF: from the last "CR LF --"
  * before end, or from a "--" that starts the bytes. Only a whole line is

@@ -95,11 +95,10 @@ TEST_F(Mime, SmallPiecesGiveTheSameBodies)
 TEST_F(Mime, ACamerasAnswerInSmallPieces)
 {
     const std::string b1 = body(809, 1), b2 = body(810, 2);
-    const std::string stream =
-        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n"
-        "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 809\r\n\r\n" + b1 +
-        "\r\n--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 810\r\n\r\n" + b2 +
-        "\r\n--frame\r\nContent-Type: image/jpeg\r\n\r\n";
+    const std::string stream = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n"
+                               "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 809\r\n\r\n" +
+                               b1 + "\r\n--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 810\r\n\r\n" + b2 +
+                               "\r\n--frame\r\nContent-Type: image/jpeg\r\n\r\n";
     const auto parts = feed(stream, 97);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].first, b1);
@@ -140,11 +139,11 @@ TEST_F(Mime, TheWorkIsLinearInTheBytesFedWhateverTheyHold)
 {
     const std::string fill(XMIME_GATHER - 4096, 'x');
     const std::string openings[] = {
-        "",                                   /* a plain page: neither boundary nor header */
-        "\r\n--",                             /* a boundary line that never ends */
-        "--B\r\nContent-Type: ",              /* a header value that never ends */
-        "--B\r\nContent-Type: a\r\n",         /* a header block that never ends */
-        "--B\r\nContent-Type: a\r\n\r\n",     /* a part that never ends */
+        "",                               /* a plain page: neither boundary nor header */
+        "\r\n--",                         /* a boundary line that never ends */
+        "--B\r\nContent-Type: ",          /* a header value that never ends */
+        "--B\r\nContent-Type: a\r\n",     /* a header block that never ends */
+        "--B\r\nContent-Type: a\r\n\r\n", /* a part that never ends */
     };
     for (const std::string &opening : openings) {
         m->ops->final(m);

@@ -114,8 +114,8 @@ TEST_F(Xml, HelpersCountWhatTheyWalk)
 
 TEST_F(Xml, TextThatBreaksTheRulesIsReadSafely)
 {
-    const std::string long_tag = "<" + std::string(3 * XXML_ITEM, 'n') + " a='" + std::string(2 * XXML_ITEM, 'v') + "'>" +
-                                 std::string(2 * XXML_ITEM, 't');
+    const std::string long_tag = "<" + std::string(3 * XXML_ITEM, 'n') + " a='" + std::string(2 * XXML_ITEM, 'v') +
+                                 "'>" + std::string(2 * XXML_ITEM, 't');
     const char *broken[] = {"<", "<a", "<?", "</", "<a b='1", "a>b>c", "<a><<<</>", "<//>", "<?>"};
     for (const char *t : broken) {
         ev.seen.clear();

@@ -85,10 +85,10 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         }
     case BM_SETCHECK:
         if (check != nullptr)
-            check->setCheckState(wparam == BST_CHECKED         ? Qt::Checked
-                                 : wparam == BST_INDETERMINATE ? (check->isTristate() ? Qt::PartiallyChecked
-                                                                                      : Qt::Checked)
-                                                               : Qt::Unchecked);
+            check->setCheckState(wparam == BST_CHECKED ? Qt::Checked
+                                 : wparam == BST_INDETERMINATE
+                                     ? (check->isTristate() ? Qt::PartiallyChecked : Qt::Checked)
+                                     : Qt::Unchecked);
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wparam, lparam);

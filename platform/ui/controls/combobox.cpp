@@ -48,7 +48,8 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
         return static_cast<LRESULT>(TRUE);
     };
     LRESULT text_result;
-    if (text_message(msg, wparam, lparam, [c] { return c->currentText(); }, set, &text_result))
+    if (text_message(
+            msg, wparam, lparam, [c] { return c->currentText(); }, set, &text_result))
         return text_result;
     switch (msg) {
     case CB_ADDSTRING:

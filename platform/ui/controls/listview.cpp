@@ -16,7 +16,7 @@ void apply_exstyle(QTableWidget *t, DWORD ex)
     t->setProperty(exstyle_property, static_cast<uint>(ex));
     t->setShowGrid((ex & LVS_EX_GRIDLINES) != 0);
     t->setSelectionBehavior((ex & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
-                                                         : QAbstractItemView::SelectItems);
+                                                        : QAbstractItemView::SelectItems);
 }
 
 QTableWidgetItem *cell(QTableWidget *t, int row, int col)
@@ -98,8 +98,8 @@ LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
             return -1;
         int at = row < 0 ? 0 : row > t->columnCount() ? t->columnCount() : row;
         t->insertColumn(at);
-        auto *head = new QTableWidgetItem((c->mask & LVCF_TEXT) ? from_ansi(reinterpret_cast<LPARAM>(c->pszText))
-                                                                 : QString());
+        auto *head =
+            new QTableWidgetItem((c->mask & LVCF_TEXT) ? from_ansi(reinterpret_cast<LPARAM>(c->pszText)) : QString());
         t->setHorizontalHeaderItem(at, head);
         if (c->mask & LVCF_WIDTH)
             t->setColumnWidth(at, c->cx);
@@ -123,8 +123,7 @@ LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     }
     case LVM_SETITEMA: {
         const LVITEMA *it = reinterpret_cast<const LVITEMA *>(lparam);
-        if (it == nullptr || it->iItem < 0 || it->iItem >= rows || it->iSubItem < 0 ||
-            it->iSubItem >= t->columnCount())
+        if (it == nullptr || it->iItem < 0 || it->iItem >= rows || it->iSubItem < 0 || it->iSubItem >= t->columnCount())
             return FALSE;
         if (it->mask & LVIF_TEXT)
             cell(t, it->iItem, it->iSubItem)->setText(from_ansi(reinterpret_cast<LPARAM>(it->pszText)));

@@ -48,7 +48,10 @@ int lv_select(xwidget *w, int row)
 
 LRESULT lv_delete_all(xwidget *w) { return send(w, LVM_DELETEALLITEMS, 0, 0); }
 
-LRESULT lv_set_exstyle(xwidget *w, DWORD mask, DWORD style) { return send(w, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, style); }
+LRESULT lv_set_exstyle(xwidget *w, DWORD mask, DWORD style)
+{
+    return send(w, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, style);
+}
 
 LRESULT edit_replace_all(xwidget *w, const char *text)
 {
@@ -112,7 +115,10 @@ int cb_select_text(xwidget *w, const char *text)
     return -1;
 }
 
-int cb_set_selection(xwidget *w, int index) { return static_cast<int>(send(w, CB_SETCURSEL, static_cast<WPARAM>(index), 0)); }
+int cb_set_selection(xwidget *w, int index)
+{
+    return static_cast<int>(send(w, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
+}
 
 LRESULT pb_set_range(xwidget *w, int low, int high) { return send(w, PBM_SETRANGE, 0, MAKELPARAM(low, high)); }
 

@@ -27,8 +27,8 @@ int register_class(xwidget *w, HINSTANCE instance, WNDPROC proc, const char *cla
     return 0;
 }
 
-HWND create(xwidget *w, DWORD exstyle, const char *class_name, const char *text, DWORD style, int x, int y,
-            int width, int height, HWND parent, HMENU id, HINSTANCE instance)
+HWND create(xwidget *w, DWORD exstyle, const char *class_name, const char *text, DWORD style, int x, int y, int width,
+            int height, HWND parent, HMENU id, HINSTANCE instance)
 {
     w->hwnd = CreateWindowExA(exstyle, class_name, text, style | WS_SYSMENU, x, y, width, height, parent, id,
                               instance != nullptr ? instance : w->hinstance, nullptr);
@@ -79,7 +79,10 @@ BOOL move(xwidget *w, int x, int y, int width, int height) { return MoveWindow(w
 
 BOOL show(xwidget *w, int cmd) { return ShowWindow(w->hwnd, cmd & 0xFF); }
 
-BOOL set_alpha(xwidget *w, COLORREF key, BYTE alpha) { return SetLayeredWindowAttributes(w->hwnd, key, alpha, LWA_ALPHA); }
+BOOL set_alpha(xwidget *w, COLORREF key, BYTE alpha)
+{
+    return SetLayeredWindowAttributes(w->hwnd, key, alpha, LWA_ALPHA);
+}
 
 BOOL enable(xwidget *w, int flag) { return EnableWindow(w->hwnd, flag & 0xFF); }
 
