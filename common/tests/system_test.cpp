@@ -1,5 +1,5 @@
 #include "utilbox.h"
-#include "tests/support/temp_registry.h"
+#include "temp_registry.h"
 
 #include <gtest/gtest.h>
 

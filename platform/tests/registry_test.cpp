@@ -1,5 +1,5 @@
 #include "win32.h"
-#include "tests/support/temp_registry.h"
+#include "temp_registry.h"
 
 #include <gtest/gtest.h>
 

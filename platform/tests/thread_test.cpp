@@ -1,4 +1,4 @@
-#include "src/ui_bridge.h"
+#include "ui_bridge.h" /* private to platform: platform_tests asks for it */
 #include "wait_until.h"
 #include "win32.h"
 
