@@ -1,7 +1,5 @@
-/* xpcap: one capture adapter. Sound behaviour where the contract leaves
- * room: open closes an adapter it held before; find_devices releases a list
- * it held before, and free_devices forgets the list it freed, so neither
- * leaks nor frees twice; a frame of no bytes is not sent (-1). */
+/* xpcap: one capture adapter and the frame-header helpers (what each slot
+ * returns and refuses is noted in xpcap.h). */
 #include "device.h"
 #include "xobject.h"
 #include "xpcap.h"

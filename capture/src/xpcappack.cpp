@@ -1,19 +1,9 @@
-/* xpcappack: the adapter chosen by its MAC, its capture and send threads.
- * Sound behaviour where the contract leaves room:
- * - get_mac_list stops at the list's null entry and counts an adapter only
- *   when its MAC was read; it probes each adapter on a handle of its own and
- *   closes it, so the pack's open adapter is never touched.
- * - open closes the adapters that did not match; open, close, start and
- *   read_from refuse (-1) while a worker still runs (a capture thread started
- *   without XPCAP_STOPPABLE outlives stop), because each would pull or share
- *   the handle under it; destroy stops every worker that is left and frees
- *   nothing while one runs.
- * - Frames are cut to 1500 bytes and never to more than was captured.
- * - set_send_frame and the send thread take the frame under a lock, so no
- *   frame goes out half updated.
- * - The capture thread pays the stop poll's 1 ms only when a message waits,
- *   and waits for frames on the adapter itself (10 ms at a time), so frames
- *   are taken as fast as they come. */
+/* xpcappack: the adapter chosen by its MAC, its capture and send threads
+ * (what each slot returns and refuses is noted in xpcap.h). The capture
+ * thread pays the stop poll's 1 ms only when a message waits and waits for
+ * frames on the adapter itself, 10 ms at a time, so frames are taken as fast
+ * as they come; the send frame is shared with the send thread under a lock,
+ * so no frame goes out half updated. */
 #include "device.h"
 #include "xobject.h"
 #include "xpcap.h"

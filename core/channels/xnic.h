@@ -52,6 +52,8 @@ struct xnic {
     IP_ADAPTER_INFO record; /* what source points to */
 };
 
+/* The slots that take a position in the snapshot return -1, and write
+ * nothing, for one outside it. */
 struct xnicpack_ops {
     int (*init)(xnicpack *self);
     int (*reset)(xnicpack *self);

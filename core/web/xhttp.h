@@ -16,16 +16,20 @@
 struct xhttp_ops {
     int (*init)(xhttp *self);
     int (*final)(xhttp *self);
+    /* the socket manager's start; -1 for a host or port text too long for its field */
     int (*connect)(xhttp *self, const char *host, const char *port, unsigned char mode);
     int (*disconnect)(xhttp *self);
+    /* the bytes sent; a GET with a third argument sends nothing */
     int (*get)(xhttp *self, const char *path, const char *third);
+    /* the bytes sent; -1, nothing sent, for a request over XHTTP_POST - 1 characters */
     int (*post)(xhttp *self, const char *path, const char *body);
+    /* GET or POST by the method's first letter ("PUT" is a POST); -1 for any other */
     int (*request)(xhttp *self, const char *method, const char *path, const char *third);
     int (*set_callback)(xhttp *self, int index, xsocket_callback callback, void *user);
-    /* host and path: XHTTP_TEXT bytes each */
+    /* host and path: XHTTP_TEXT bytes each; -1 when either does not fit */
     int (*parse_url)(xhttp *self, const char *url, char *host, char *path);
     get_hostip_fn get_hostip;
-    int (*base64_decode)(const char *text, unsigned char *out, int capacity);
+    int (*base64_decode)(const char *text, unsigned char *out, int capacity); /* never past capacity */
     /* *out must hold 4 x ceil(length / 3) + 1 characters */
     int (*base64_encode)(const unsigned char *data, int length, char **out);
 };

@@ -38,10 +38,19 @@ struct xmime_ops {
     int (*final)(xmime *self);
     int (*spare_a)(void);
     int (*spare_b)(void);
+    /* the boundary's length once its whole line ("--" after CR LF, or at the
+     * start) is there, cut to XMIME_TEXT - 1; 0 until then */
     int (*find_boundary)(xmime *self, const char *bytes, int end);
     int (*spare_c)(void);
     int (*find_body_end)(xmime *self, const char *bytes, int start);
     int (*get_header)(xmime *self, const char *bytes, int length, char *value, xmime_search *state);
+    /* gathers chunk; when a Content-Type header block completes a part, the
+     * part body's length at the start of gather (the header value, cut to
+     * XMIME_TEXT - 1, in content_type) and the bytes after the header are
+     * carried to the next part (at most XMIME_CARRY); 0 otherwise. One call
+     * completes at most one part. A chunk that would take a part past
+     * XMIME_GATHER drops the part, and the header that ends it completes
+     * nothing. */
     int (*get_contents)(xmime *self, const char *chunk, int length, char *gather, char *content_type);
 };
 static_assert(sizeof(xmime_ops) == 9 * sizeof(void *), "xmime has 9 slots");

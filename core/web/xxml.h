@@ -21,12 +21,17 @@ typedef void *(*xxml_callback)(char *name, void *user);
 struct xxml_ops {
     int (*init)(xxml *self);
     int (*final)(xxml *self);
+    /* 1 and the quoted value after name's "=" in out; 0 when name, its "="
+     * and quote or its closing quote is missing; -1 for a null out */
     int (*get_attr)(xxml *self, const char *text, const char *name, char *out);
+    /* the characters up to the next "<" (the copy without a final CR LF); -1 for null text or out */
     int (*get_data)(xxml *self, const char *text, char *out);
-    int (*get_tag_id)(xxml *self, const char *text, char *out);
+    int (*get_tag_id)(xxml *self, const char *text, char *out); /* 0; -1 for null text or out */
+    /* 0 for a tag that closes itself, else 1; a tag without ">" ends at the
+     * text's end; -1 for null text, out or counter */
     int (*get_tag)(xxml *self, const char *text, char *out, int *counter);
     int (*parse)(xxml *self, const char *text);
-    int (*set_callback)(xxml *self, int index, xxml_callback callback, void *user);
+    int (*set_callback)(xxml *self, int index, xxml_callback callback, void *user); /* 0; -1 outside 0 to 4 */
 };
 static_assert(sizeof(xxml_ops) == 8 * sizeof(void *), "xxml has 8 slots");
 

@@ -1,7 +1,6 @@
-/* xnic, xnicpack and xnicmanager. Sound behaviour where the contract leaves
- * room: an xnic keeps a copy of the record it was loaded from, so store and
- * check_ip never reach a freed list; pack slots given a position outside the
- * snapshot return -1 and write nothing; texts are cut to their fields. */
+/* xnic, xnicpack and xnicmanager: one interface record, the snapshot of
+ * the kernel's list and the manager the component calls (what each slot
+ * returns and refuses is noted in xnic.h). Texts are cut to their fields. */
 #include "xnic.h"
 #include "xobject.h"
 

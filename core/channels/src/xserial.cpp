@@ -1,13 +1,9 @@
-/* xserial, xserialpack and xserialmanager. Sound behaviour where the
- * contract leaves room: device names of 16 characters or more are refused by
- * init; a device opened but not configurable is closed again, not leaked; a
- * second init before destroy and a second start before stop are refused (-1);
- * a stop with no reader returns at once; destroy and delete stop a running
- * reader first and free nothing it reaches while it runs; every slot after
- * destroy or release returns -1; the reader's buffer has a spare byte after
- * its 1024, so a consumer may terminate the data in place; the reader waits
- * for bytes or its stop request instead of polling every millisecond; the
- * manager's start fails (-1, no reader) when the device did not open. */
+/* xserial, xserialpack and xserialmanager: the port on the platform's COM
+ * calls, the pack's reader thread and the manager the component calls (what
+ * each slot returns and refuses is noted in xserial.h). The reader waits for
+ * bytes or its stop request together (xworker.h's pace) instead of polling
+ * every millisecond; its buffer has a spare zero byte after its 1024, so a
+ * consumer may terminate the data in place. */
 #include "xobject.h"
 #include "xserial.h"
 #include "xworker.h"

@@ -1,12 +1,6 @@
-/* xshm and xshmpack. Sound behaviour where the contract leaves room: every
- * negative count, index or offset, every null buffer or text, and every
- * access whose end lies beyond the block (offsets are computed so that no
- * index can wrap) is refused with -1 and touches nothing; close also unmaps the
- * view (each open would otherwise keep a mapping, and the block with it,
- * until the process ends); a block that cannot be mapped (an existing block
- * smaller than asked for) makes create fail; the one-element writes (word,
- * integer, bit) write one element whatever the count says; a typed integer
- * read returns 0 like the other reads. */
+/* xshm and xshmpack: the block's mapping and the typed reads and writes
+ * (what each slot returns and refuses is noted in xshm.h). Byte offsets are
+ * computed in 64 bits, so no element index wraps onto another element. */
 #include "xobject.h"
 #include "xshm.h"
 

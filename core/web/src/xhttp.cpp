@@ -1,8 +1,6 @@
-/* xhttp. Sound behaviour where the contract leaves room: a URL whose host
- * or path does not fit XHTTP_TEXT, a host or port text too long for its
- * field, and a POST that does not fit XHTTP_POST - 1 characters are refused
- * (-1) and nothing is sent; a GET with a third argument sends nothing (its
- * request text is empty); Base64 decoding never writes past its capacity. */
+/* xhttp: URLs, the two request templates on a socket manager of the
+ * client's own, and Base64 (what each slot returns and refuses is noted in
+ * xhttp.h). */
 #include "xhttp.h"
 #include "xobject.h"
 

@@ -1,14 +1,7 @@
-/* xmime. Sound behaviour where the contract leaves room: every scan stays
- * inside the bytes gathered so far; the boundary and the header value are
- * cut to XMIME_TEXT - 1 characters; bytes after a header beyond the carry
- * buffer's XMIME_CARRY are dropped; a chunk that would take the gathered
- * part past XMIME_GATHER bytes drops that part (0), and the header that ends
- * it completes nothing; the header search resumes where it stopped
- * instead of rescanning the whole part for every chunk, and so do the
- * boundary search and the line-end searches; the boundary is
- * looked for in all the bytes gathered (not only as many as the chunk has),
- * and only a whole boundary line is taken, so a stream fed in small pieces
- * still yields its parts. */
+/* xmime: the boundary, header and body-end scans over the gathering buffer
+ * (what each slot returns is noted in xmime.h). Every scan stays inside the
+ * bytes gathered so far and resumes where the last chunk left it, so the
+ * work is linear in the bytes fed whatever the chunk sizes. */
 #include "xmime.h"
 #include "xobject.h"
 

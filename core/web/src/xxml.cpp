@@ -1,9 +1,6 @@
-/* xxml. Sound behaviour where the contract leaves room: every copy is cut
- * to XXML_ITEM - 1 characters and terminated; a tag without ">" ends at the
- * end of the text; an attribute name without a following "=" or quote, or a
- * value without its closing quote, finds nothing (0); a callback index
- * outside 0 to 4, and a null text, output or counter given to a helper, are
- * refused (-1). */
+/* xxml: the tag scanner and its helpers (what each slot returns and refuses
+ * is noted in xxml.h). Every copy is cut to XXML_ITEM - 1 characters and
+ * terminated. */
 #include "xobject.h"
 #include "xxml.h"
 
