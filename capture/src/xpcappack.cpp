@@ -27,7 +27,7 @@ const int kCaptureSliceMs = 10;
 
 bool workers_alive(xpcappack *p) { return x_workers_alive(&p->alive) > 0; }
 
-int k_init(xpcappack *p)
+int p_init(xpcappack *p)
 {
     if (p->pcap != nullptr)
         return -1;
@@ -80,7 +80,7 @@ bool stop_workers(xpcappack *p, bool all)
     return asked || p->abandoned ? wait_workers_gone(p) : true;
 }
 
-int k_stop(xpcappack *p)
+int p_stop(xpcappack *p)
 {
     if (p->utilbox == nullptr)
         return -1;
@@ -89,7 +89,7 @@ int k_stop(xpcappack *p)
     return gone ? 0 : -1;
 }
 
-int k_destroy(xpcappack *p)
+int p_destroy(xpcappack *p)
 {
     if (p == nullptr)
         return -1;
@@ -147,7 +147,7 @@ bool wanted_mac(xpcappack *p, const char *text)
     return true;
 }
 
-int k_open(xpcappack *p, const char *text)
+int p_open(xpcappack *p, const char *text)
 {
     if (p->pcap == nullptr || text == nullptr || workers_alive(p))
         return -1;
@@ -176,7 +176,7 @@ int k_open(xpcappack *p, const char *text)
     return chosen ? 0 : -1;
 }
 
-int k_close(xpcappack *p)
+int p_close(xpcappack *p)
 {
     if (p->pcap == nullptr)
         return -1;
@@ -186,7 +186,7 @@ int k_close(xpcappack *p)
     return p->pcap->ops->close(p->pcap);
 }
 
-int k_start(xpcappack *p, unsigned char flags)
+int p_start(xpcappack *p, unsigned char flags)
 {
     if (p->flags != 0 || p->utilbox == nullptr || workers_alive(p))
         return -1;
@@ -198,14 +198,14 @@ int k_start(xpcappack *p, unsigned char flags)
     return 0;
 }
 
-int k_set_recv_callback(xpcappack *p, xpcap_callback callback, int, void *user)
+int p_set_recv_callback(xpcappack *p, xpcap_callback callback, int, void *user)
 {
     p->callback = callback;
     p->user = user;
     return 0;
 }
 
-int k_set_send_frame(xpcappack *p, const void *data, int length)
+int p_set_send_frame(xpcappack *p, const void *data, int length)
 {
     if (p->pcap == nullptr || !p->frame_lock_ready || length < 0 || (data == nullptr && length > 0))
         return -1;
@@ -217,12 +217,12 @@ int k_set_send_frame(xpcappack *p, const void *data, int length)
     return 0;
 }
 
-int k_get_header(xpcappack *p, void *destination)
+int p_get_header(xpcappack *p, void *destination)
 {
     return p->pcap != nullptr ? p->pcap->ops->get_header(p->pcap, destination) : -1;
 }
 
-int k_get_mac_list(xpcappack *p, char **list)
+int p_get_mac_list(xpcappack *p, char **list)
 {
     if (p->pcap == nullptr || list == nullptr)
         return 0;
@@ -246,12 +246,12 @@ int k_get_mac_list(xpcappack *p, char **list)
     return count;
 }
 
-int k_write_to(xpcappack *p, const void *data, int length)
+int p_write_to(xpcappack *p, const void *data, int length)
 {
     return p->pcap != nullptr ? p->pcap->ops->send(p->pcap, data, length) : -1;
 }
 
-int k_read_from(xpcappack *p, void *buffer)
+int p_read_from(xpcappack *p, void *buffer)
 {
     if (p->pcap == nullptr || buffer == nullptr || p->capture_tid != 0)
         return -1;
@@ -271,7 +271,7 @@ void worker_end(xpcappack *p, unsigned end_msg)
     x_worker_leave(&p->alive); /* the last touch of the pack */
 }
 
-unsigned __stdcall k_capture_thread(void *arg)
+unsigned __stdcall p_capture_thread(void *arg)
 {
     xpcappack *p = static_cast<xpcappack *>(arg);
     xpcap *x = p->pcap;
@@ -291,7 +291,7 @@ unsigned __stdcall k_capture_thread(void *arg)
 
 /* Sends the first 86 bytes of the send frame once a pass; the stop poll's
  * 1 ms is the only pause between two. */
-unsigned __stdcall k_send_thread(void *arg)
+unsigned __stdcall p_send_thread(void *arg)
 {
     xpcappack *p = static_cast<xpcappack *>(arg);
     p->ops->set_semaphore(&p->ack);
@@ -308,20 +308,20 @@ unsigned __stdcall k_send_thread(void *arg)
 
 void fill_xpcappack(xpcappack_ops *o)
 {
-    o->init = k_init;
-    o->destroy = k_destroy;
-    o->open = k_open;
-    o->close = k_close;
-    o->start = k_start;
-    o->stop = k_stop;
-    o->set_recv_callback = k_set_recv_callback;
-    o->set_send_frame = k_set_send_frame;
-    o->get_header = k_get_header;
-    o->get_mac_list = k_get_mac_list;
-    o->write_to = k_write_to;
-    o->read_from = k_read_from;
-    o->capture_thread = k_capture_thread;
-    o->send_thread = k_send_thread;
+    o->init = p_init;
+    o->destroy = p_destroy;
+    o->open = p_open;
+    o->close = p_close;
+    o->start = p_start;
+    o->stop = p_stop;
+    o->set_recv_callback = p_set_recv_callback;
+    o->set_send_frame = p_set_send_frame;
+    o->get_header = p_get_header;
+    o->get_mac_list = p_get_mac_list;
+    o->write_to = p_write_to;
+    o->read_from = p_read_from;
+    o->capture_thread = p_capture_thread;
+    o->send_thread = p_send_thread;
 }
 
 } // namespace
@@ -332,7 +332,7 @@ extern "C" int new_xpcappack(xpcappack **out) { return x_new(out, &xpcappack::op
 extern "C" int delete_xpcappack(xpcappack **p)
 {
     if (*p != nullptr && (*p)->ops != nullptr && ((*p)->pcap != nullptr || (*p)->utilbox != nullptr) &&
-        k_destroy(*p) != 0) {
+        p_destroy(*p) != 0) {
         *p = nullptr;
         return -1;
     }

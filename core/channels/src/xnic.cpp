@@ -254,7 +254,7 @@ xnic *at(xnicpack *p, int position)
     return position >= 0 && position < p->count && p->nics != nullptr ? p->nics[position] : nullptr;
 }
 
-int k_init(xnicpack *p)
+int p_init(xnicpack *p)
 {
     if (p == nullptr)
         return -1;
@@ -264,7 +264,7 @@ int k_init(xnicpack *p)
     return 0;
 }
 
-int k_free(xnicpack *p)
+int p_free(xnicpack *p)
 {
     for (int i = 0; p->nics != nullptr && i < p->count; i++)
         delete_xnic(&p->nics[i]);
@@ -276,14 +276,14 @@ int k_free(xnicpack *p)
     return 0;
 }
 
-int k_reset(xnicpack *p)
+int p_reset(xnicpack *p)
 {
     if (p->list != nullptr || p->nics != nullptr)
-        k_free(p);
-    return k_init(p);
+        p_free(p);
+    return p_init(p);
 }
 
-int k_add_adapter(xnicpack *p, int position)
+int p_add_adapter(xnicpack *p, int position)
 {
     if (p->cursor == nullptr || new_xnic(&p->nics[position]) != 0)
         return -1;
@@ -292,9 +292,9 @@ int k_add_adapter(xnicpack *p, int position)
     return n->ops->load(n, p->cursor);
 }
 
-int k_load(xnicpack *p)
+int p_load(xnicpack *p)
 {
-    k_reset(p);
+    p_reset(p);
     p->list = fetch_adapters();
     if (p->list == nullptr)
         return -1;
@@ -303,29 +303,29 @@ int k_load(xnicpack *p)
         n++;
     p->nics = static_cast<xnic **>(calloc(static_cast<size_t>(n), sizeof(xnic *)));
     if (p->nics == nullptr) {
-        k_free(p);
+        p_free(p);
         return -1;
     }
     p->count = n;
     p->cursor = p->list;
     for (int i = 0; i < n; i++, p->cursor = p->cursor->Next)
         if (p->ops->add_adapter(p, i) != 0) {
-            k_free(p);
+            p_free(p);
             return -1;
         }
     p->cursor = nullptr;
     return 0;
 }
 
-int k_get_index(xnicpack *p, int position)
+int p_get_index(xnicpack *p, int position)
 {
     xnic *n = at(p, position);
     return n != nullptr ? n->ops->get_index(n) : -1;
 }
 
-int k_get_count(xnicpack *p) { return p->count; }
+int p_get_count(xnicpack *p) { return p->count; }
 
-int k_is_primary(xnicpack *p, int index)
+int p_is_primary(xnicpack *p, int index)
 {
     if (p->count <= 0)
         return -1;
@@ -335,7 +335,7 @@ int k_is_primary(xnicpack *p, int index)
     return index;
 }
 
-int k_get_mac(xnicpack *p, int position, char *out)
+int p_get_mac(xnicpack *p, int position, char *out)
 {
     xnic *n = at(p, position);
     if (n == nullptr)
@@ -344,7 +344,7 @@ int k_get_mac(xnicpack *p, int position, char *out)
     return 0;
 }
 
-int k_get_ip(xnicpack *p, int position, char *out)
+int p_get_ip(xnicpack *p, int position, char *out)
 {
     xnic *n = at(p, position);
     return n != nullptr ? n->ops->get_ip(n, out) : -1;
@@ -362,7 +362,7 @@ void dotted_parts(const char *text, unsigned parts[4])
 }
 
 /* Each byte is (ip AND mask) OR NOT mask. */
-int k_get_broadcast(xnicpack *p, int position, char *out)
+int p_get_broadcast(xnicpack *p, int position, char *out)
 {
     xnic *n = at(p, position);
     if (n == nullptr)
@@ -375,11 +375,11 @@ int k_get_broadcast(xnicpack *p, int position, char *out)
     return 0;
 }
 
-int k_spare() { return 0; }
+int p_spare() { return 0; }
 
 const char *const kSeparator = "---------+----------------------------------------------------------------------";
 
-int k_print(xnicpack *p)
+int p_print(xnicpack *p)
 {
     fputs(kSeparator, stderr);
     for (int i = 0; i < p->count; i++) {
@@ -409,20 +409,20 @@ int k_print(xnicpack *p)
 
 void fill_xnicpack(xnicpack_ops *o)
 {
-    o->init = k_init;
-    o->reset = k_reset;
-    o->load = k_load;
-    o->add_adapter = k_add_adapter;
-    o->free = k_free;
-    o->print = k_print;
-    o->get_index = k_get_index;
-    o->get_count = k_get_count;
-    o->is_primary = k_is_primary;
-    o->get_mac = k_get_mac;
-    o->get_ip = k_get_ip;
-    o->get_broadcast = k_get_broadcast;
-    o->spare_a = k_spare;
-    o->spare_b = k_spare;
+    o->init = p_init;
+    o->reset = p_reset;
+    o->load = p_load;
+    o->add_adapter = p_add_adapter;
+    o->free = p_free;
+    o->print = p_print;
+    o->get_index = p_get_index;
+    o->get_count = p_get_count;
+    o->is_primary = p_is_primary;
+    o->get_mac = p_get_mac;
+    o->get_ip = p_get_ip;
+    o->get_broadcast = p_get_broadcast;
+    o->spare_a = p_spare;
+    o->spare_b = p_spare;
 }
 
 /* ---- xnicmanager ---- */
@@ -486,7 +486,7 @@ extern "C" int new_xnicpack(xnicpack **out) { return x_new(out, &xnicpack::ops, 
 extern "C" int delete_xnicpack(xnicpack **p)
 {
     if (*p != nullptr && (*p)->ops != nullptr)
-        k_free(*p);
+        p_free(*p);
     return x_delete(p, &xnicpack::ops);
 }
 extern "C" int new_xnicmanager(xnicmanager **out) { return x_new(out, &xnicmanager::ops, fill_xnicmanager); }

@@ -121,7 +121,7 @@ long long type_bytes(unsigned char t, int count)
     return 0;
 }
 
-int k_open(xshmpack *p, int key, int count, unsigned char type)
+int p_open(xshmpack *p, int key, int count, unsigned char type)
 {
     if (p->shm != nullptr || count < 0 || type_bytes(type, count) > INT_MAX)
         return -1; /* opened already (close first), or a block no int can measure */
@@ -140,7 +140,7 @@ int k_open(xshmpack *p, int key, int count, unsigned char type)
     return rc;
 }
 
-int k_close(xshmpack *p)
+int p_close(xshmpack *p)
 {
     if (p->shm != nullptr) {
         p->shm->ops->close(p->shm);
@@ -168,20 +168,20 @@ int shm_write(xshmpack *p, const void *buffer, int bytes, long long offset)
 
 /* At least the byte that holds the bit is read, so the bit returned is
  * always one read now. */
-int k_read_bit(xshmpack *p, char *buffer, int bytes, int bit)
+int p_read_bit(xshmpack *p, char *buffer, int bytes, int bit)
 {
     if (bit < 0 || shm_read(p, buffer, bytes > 0 ? bytes : 1, bit / 8) != 0)
         return -1;
     return (static_cast<unsigned char>(buffer[0]) >> (bit % 8)) & 1;
 }
 
-int k_read_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_read(p, buffer, bytes, position); }
+int p_read_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_read(p, buffer, bytes, position); }
 
-int k_read_words(xshmpack *p, char *buffer, int bytes, int index) { return shm_read(p, buffer, bytes, 2LL * index); }
+int p_read_words(xshmpack *p, char *buffer, int bytes, int index) { return shm_read(p, buffer, bytes, 2LL * index); }
 
-int k_read_int(xshmpack *p, char *buffer, int bytes, int index) { return shm_read(p, buffer, bytes, 4LL * index); }
+int p_read_int(xshmpack *p, char *buffer, int bytes, int index) { return shm_read(p, buffer, bytes, 4LL * index); }
 
-int k_write_bit(xshmpack *p, char *text, int, int bit)
+int p_write_bit(xshmpack *p, char *text, int, int bit)
 {
     unsigned char byte;
     if (bit < 0 || text == nullptr || shm_read(p, &byte, 1, bit / 8) != 0)
@@ -191,9 +191,9 @@ int k_write_bit(xshmpack *p, char *text, int, int bit)
     return shm_write(p, &byte, 1, bit / 8);
 }
 
-int k_write_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_write(p, buffer, bytes, position); }
+int p_write_bytes(xshmpack *p, char *buffer, int bytes, int position) { return shm_write(p, buffer, bytes, position); }
 
-int k_write_word(xshmpack *p, char *text, int, int index)
+int p_write_word(xshmpack *p, char *text, int, int index)
 {
     if (text == nullptr)
         return -1;
@@ -208,7 +208,7 @@ int k_write_word(xshmpack *p, char *text, int, int index)
     return shm_write(p, word, 2, 2LL * index);
 }
 
-int k_write_int(xshmpack *p, char *text, int, int index)
+int p_write_int(xshmpack *p, char *text, int, int index)
 {
     if (text == nullptr)
         return -1;
@@ -237,19 +237,19 @@ int typed(xshmpack *p, char *buffer, int count, int index, unsigned char type, b
     return writing ? shm_write(p, buffer, count, index) : shm_read(p, buffer, count, index);
 }
 
-int k_read(xshmpack *p, char *buffer, int count, int index, unsigned char type)
+int p_read(xshmpack *p, char *buffer, int count, int index, unsigned char type)
 {
     return typed(p, buffer, count, index, type, false);
 }
 
-int k_write(xshmpack *p, char *buffer, int count, int index, unsigned char type)
+int p_write(xshmpack *p, char *buffer, int count, int index, unsigned char type)
 {
     return typed(p, buffer, count, index, type, true);
 }
 
-int k_get_size(xshmpack *p) { return p->size; }
+int p_get_size(xshmpack *p) { return p->size; }
 
-int k_set_size(xshmpack *p, int size)
+int p_set_size(xshmpack *p, int size)
 {
     p->size = size;
     return size;
@@ -257,20 +257,20 @@ int k_set_size(xshmpack *p, int size)
 
 void fill_xshmpack(xshmpack_ops *o)
 {
-    o->open = k_open;
-    o->close = k_close;
-    o->read = k_read;
-    o->write = k_write;
-    o->get_size = k_get_size;
-    o->set_size = k_set_size;
-    o->read_bit = k_read_bit;
-    o->read_bytes = k_read_bytes;
-    o->read_words = k_read_words;
-    o->read_int = k_read_int;
-    o->write_bit = k_write_bit;
-    o->write_bytes = k_write_bytes;
-    o->write_word = k_write_word;
-    o->write_int = k_write_int;
+    o->open = p_open;
+    o->close = p_close;
+    o->read = p_read;
+    o->write = p_write;
+    o->get_size = p_get_size;
+    o->set_size = p_set_size;
+    o->read_bit = p_read_bit;
+    o->read_bytes = p_read_bytes;
+    o->read_words = p_read_words;
+    o->read_int = p_read_int;
+    o->write_bit = p_write_bit;
+    o->write_bytes = p_write_bytes;
+    o->write_word = p_write_word;
+    o->write_int = p_write_int;
 }
 
 } // namespace

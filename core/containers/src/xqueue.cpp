@@ -209,13 +209,13 @@ template <typename F> int locked(xqueuepack *self, int index, F call)
     return rc;
 }
 
-int k_teardown(xqueuepack *self, int index);
+int p_teardown(xqueuepack *self, int index);
 
-int k_final(xqueuepack *self)
+int p_final(xqueuepack *self)
 {
     for (int i = 0; self->queues != nullptr && i < self->count; i++) {
         if (ready(self, i) != nullptr)
-            k_teardown(self, i); /* a queue still set up would leak its ring */
+            p_teardown(self, i); /* a queue still set up would leak its ring */
         delete_xqueue(&self->queues[i]);
     }
     free(self->queues);
@@ -227,7 +227,7 @@ int k_final(xqueuepack *self)
     return 0;
 }
 
-int k_init(xqueuepack *self, int queues)
+int p_init(xqueuepack *self, int queues)
 {
     if (queues <= 0)
         return -1;
@@ -237,13 +237,13 @@ int k_init(xqueuepack *self, int queues)
         return -1;
     self->queues = static_cast<xqueue **>(calloc(static_cast<size_t>(queues), sizeof(xqueue *)));
     if (self->queues == nullptr) {
-        k_final(self);
+        p_final(self);
         return -1;
     }
     self->count = queues;
     for (int i = 0; i < queues; i++) {
         if (new_xqueue(&self->queues[i]) != 0) {
-            k_final(self);
+            p_final(self);
             return -1;
         }
         self->queues[i]->ops->set_id(self->queues[i], i);
@@ -251,7 +251,7 @@ int k_init(xqueuepack *self, int queues)
     return 0;
 }
 
-int k_setup(xqueuepack *self, int index, int slot_size, int slot_count)
+int p_setup(xqueuepack *self, int index, int slot_size, int slot_count)
 {
     if (self->queues == nullptr || index < 0 || index >= self->count || ready(self, index) != nullptr)
         return -1;
@@ -264,7 +264,7 @@ int k_setup(xqueuepack *self, int index, int slot_size, int slot_count)
     return 0;
 }
 
-int k_teardown(xqueuepack *self, int index)
+int p_teardown(xqueuepack *self, int index)
 {
     xqueue *q = ready(self, index);
     if (q == nullptr)
@@ -274,45 +274,45 @@ int k_teardown(xqueuepack *self, int index)
     return 0;
 }
 
-int k_put(xqueuepack *s, int i, const void *d, int n)
+int p_put(xqueuepack *s, int i, const void *d, int n)
 {
     return locked(s, i, [&](xqueue *q) { return q->ops->put(q, d, n); });
 }
-int k_get(xqueuepack *s, int i, void **d)
+int p_get(xqueuepack *s, int i, void **d)
 {
     return locked(s, i, [&](xqueue *q) { return q->ops->get(q, d); });
 }
-int k_read_slot(xqueuepack *s, int i, void **b)
+int p_read_slot(xqueuepack *s, int i, void **b)
 {
     return locked(s, i, [&](xqueue *q) { return q->ops->read_slot(q, b); });
 }
-int k_write_slot(xqueuepack *s, int i, void **b)
+int p_write_slot(xqueuepack *s, int i, void **b)
 {
     return locked(s, i, [&](xqueue *q) { return q->ops->write_slot(q, b); });
 }
-int k_advance_read(xqueuepack *s, int i)
+int p_advance_read(xqueuepack *s, int i)
 {
     return locked(s, i, [&](xqueue *q) { return q->ops->advance_read(q); });
 }
-int k_advance_write(xqueuepack *s, int i)
+int p_advance_write(xqueuepack *s, int i)
 {
     return locked(s, i, [&](xqueue *q) { return q->ops->advance_write(q); });
 }
 
-int k_slot_size(xqueuepack *self, int index)
+int p_slot_size(xqueuepack *self, int index)
 {
     xqueue *q = ready(self, index);
     return q != nullptr ? q->ops->slot_size(q) : -1;
 }
 
-int k_slot_count(xqueuepack *self, int index)
+int p_slot_count(xqueuepack *self, int index)
 {
     xqueue *q = ready(self, index);
     return q != nullptr ? q->ops->slot_count(q) : -1;
 }
 
 /* Not locked: for a moment when nobody else uses the queue. */
-int k_drain(xqueuepack *self, int index)
+int p_drain(xqueuepack *self, int index)
 {
     xqueue *q = ready(self, index);
     if (q == nullptr)
@@ -324,19 +324,19 @@ int k_drain(xqueuepack *self, int index)
 
 void fill_xqueuepack(xqueuepack_ops *o)
 {
-    o->init = k_init;
-    o->final = k_final;
-    o->setup = k_setup;
-    o->teardown = k_teardown;
-    o->put = k_put;
-    o->get = k_get;
-    o->read_slot = k_read_slot;
-    o->write_slot = k_write_slot;
-    o->advance_read = k_advance_read;
-    o->advance_write = k_advance_write;
-    o->slot_size = k_slot_size;
-    o->slot_count = k_slot_count;
-    o->drain = k_drain;
+    o->init = p_init;
+    o->final = p_final;
+    o->setup = p_setup;
+    o->teardown = p_teardown;
+    o->put = p_put;
+    o->get = p_get;
+    o->read_slot = p_read_slot;
+    o->write_slot = p_write_slot;
+    o->advance_read = p_advance_read;
+    o->advance_write = p_advance_write;
+    o->slot_size = p_slot_size;
+    o->slot_count = p_slot_count;
+    o->drain = p_drain;
 }
 
 } // namespace

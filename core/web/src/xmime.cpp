@@ -21,9 +21,9 @@ void restart_gathering(xmime *m)
     m->boundary_scan = kFreshScan;
 }
 
-int m_spare() { return 0; }
+int r_spare() { return 0; }
 
-int m_final(xmime *m)
+int r_final(xmime *m)
 {
     free(m->carry);
     free(m->boundary);
@@ -35,14 +35,14 @@ int m_final(xmime *m)
     return 0;
 }
 
-int m_init(xmime *m)
+int r_init(xmime *m)
 {
-    m_final(m);
+    r_final(m);
     m->carry = static_cast<char *>(malloc(XMIME_CARRY));
     m->boundary = static_cast<char *>(calloc(1, XMIME_TEXT));
     m->value = static_cast<char *>(calloc(1, XMIME_TEXT));
     if (m->carry == nullptr || m->boundary == nullptr || m->value == nullptr) {
-        m_final(m);
+        r_final(m);
         return -1;
     }
     strcpy(m->upper, "CONTENT-TYPE");
@@ -93,7 +93,7 @@ int find_boundary_from(xmime *m, const char *b, int end, xmime_scan *s)
     return n;
 }
 
-int m_find_boundary(xmime *m, const char *b, int end)
+int r_find_boundary(xmime *m, const char *b, int end)
 {
     xmime_scan fresh = kFreshScan;
     return find_boundary_from(m, b, end, &fresh);
@@ -103,7 +103,7 @@ int m_find_boundary(xmime *m, const char *b, int end)
  * when the boundary follows the dashes. Inside get_contents the scan keeps
  * within the bytes gathered; a direct caller's bytes must reach start and
  * the boundary's length past the dashes. */
-int m_find_body_end(xmime *m, const char *b, int start)
+int r_find_body_end(xmime *m, const char *b, int start)
 {
     const int limit = m->gathered > 0 ? m->gathered : INT_MAX;
     if (start > limit - 1)
@@ -132,7 +132,7 @@ bool name_at(const xmime *m, const char *b, int p)
  * position after the blank line that ends the header block, or 0 while the
  * header or the blank line is not complete. Each search resumes where it
  * stopped, so bytes fed in pieces are looked at once each. */
-int m_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
+int r_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
 {
     if (s->line_end == 0) {
         int at = -1;
@@ -181,7 +181,7 @@ int m_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
     return 0;
 }
 
-int m_get_contents(xmime *m, const char *chunk, int length, char *gather, char *content_type)
+int r_get_contents(xmime *m, const char *chunk, int length, char *gather, char *content_type)
 {
     if (m->carry == nullptr || chunk == nullptr || gather == nullptr || length < 0)
         return 0;
@@ -222,15 +222,15 @@ int m_get_contents(xmime *m, const char *chunk, int length, char *gather, char *
 
 void fill_xmime(xmime_ops *o)
 {
-    o->init = m_init;
-    o->final = m_final;
-    o->spare_a = m_spare;
-    o->spare_b = m_spare;
-    o->find_boundary = m_find_boundary;
-    o->spare_c = m_spare;
-    o->find_body_end = m_find_body_end;
-    o->get_header = m_get_header;
-    o->get_contents = m_get_contents;
+    o->init = r_init;
+    o->final = r_final;
+    o->spare_a = r_spare;
+    o->spare_b = r_spare;
+    o->find_boundary = r_find_boundary;
+    o->spare_c = r_spare;
+    o->find_body_end = r_find_body_end;
+    o->get_header = r_get_header;
+    o->get_contents = r_get_contents;
 }
 
 } // namespace
@@ -240,6 +240,6 @@ extern "C" int new_xmime(xmime **out) { return x_new(out, &xmime::ops, fill_xmim
 extern "C" int delete_xmime(xmime **p)
 {
     if (*p != nullptr && (*p)->ops != nullptr)
-        m_final(*p);
+        r_final(*p);
     return x_delete(p, &xmime::ops);
 }
