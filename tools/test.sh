@@ -22,4 +22,6 @@ run() {
 run plain
 run asan -DTV_SANITIZE=address,undefined
 run tsan -DTV_SANITIZE=thread
+echo "== fuzz"
+bash "$top/tools/fuzz.sh" 10 || status=1
 exit $status

@@ -54,8 +54,12 @@ extern "C" int get_firstindex(const char *text, char c)
     return p == nullptr ? 0 : static_cast<int>(p - text);
 }
 
+/* Refuses (-1) a null text and an index outside the text: there is no room
+ * known beyond its terminator, and none before its start. */
 extern "C" int truncate_str(char *text, int index)
 {
+    if (text == nullptr || index < 0 || static_cast<size_t>(index) > strlen(text))
+        return -1;
     text[index] = '\0';
     return 0;
 }

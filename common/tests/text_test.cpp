@@ -37,6 +37,9 @@ TEST(InPlace, ReplaceTruncateAndCase)
     EXPECT_EQ(str_to_lowercase(mixed), 0);
     EXPECT_STREQ(mixed, "hello, w\xe4rld 9z");
     EXPECT_EQ(truncate_str(mixed, 5), 0);
+    for (int outside : {-1, 6, 1 << 30}) /* found by fuzz/text_helpers_fuzz */
+        EXPECT_EQ(truncate_str(mixed, outside), -1) << outside;
+    EXPECT_EQ(truncate_str(nullptr, 0), -1);
     EXPECT_STREQ(mixed, "hello");
 }
 
