@@ -276,8 +276,12 @@ unsigned __stdcall p_capture_thread(void *arg)
     xpcappack *p = static_cast<xpcappack *>(arg);
     xpcap *x = p->pcap;
     p->ops->set_semaphore(&p->ack);
-    while (!x_stop_waiting(p->ops->get_thread_status, XPCAP_STOP_CAPTURE)) {
-        if (dev_next(x->handle, kCaptureSliceMs, &x->last_header, &x->last_data) != 1)
+    bool failing = false; /* an adapter that went down answers every read at once with an error */
+    while (!(failing ? x_stop_polled : x_stop_waiting)(p->ops->get_thread_status, XPCAP_STOP_CAPTURE)) {
+        const int r = dev_next(x->handle, kCaptureSliceMs, &x->last_header, &x->last_data);
+        failing = r < 0;
+        __atomic_store_n(&p->failing, failing ? 1 : 0, __ATOMIC_RELAXED);
+        if (r != 1)
             continue;
         const int n = dev_frame_length(x->last_header, XPCAP_FRAME_MAX);
         if (n == 0 || p->callback == nullptr)

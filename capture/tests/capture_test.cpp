@@ -155,6 +155,25 @@ TEST_F(Capture, FramesReachTheCallbackExactAndCutAt1500)
     EXPECT_TRUE(wait_until([&] { return frames.count() >= 3; }));
 }
 
+/* An adapter that goes down, then away, while capture runs: the capture
+ * thread notices and paces itself instead of spinning, and the pack still
+ * stops and is destroyed cleanly (ASan watches the handle). */
+TEST_F(Capture, AnAdapterThatGoesAwayLeavesCaptureStoppable)
+{
+    ASSERT_EQ(p->ops->open(p, kMacAUpper), 0);
+    ASSERT_EQ(p->ops->start(p, XPCAP_STOPPABLE | XPCAP_CAPTURE), 0);
+    ASSERT_TRUE(send_from_b(frame(60, 1)));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 1; }));
+    EXPECT_EQ(__atomic_load_n(&p->failing, __ATOMIC_RELAXED), 0);
+    ASSERT_EQ(system(("ip link set " + pair.va() + " down").c_str()), 0); /* this thread is in A */
+    ASSERT_EQ(system(("ip link del " + pair.va()).c_str()), 0);
+    EXPECT_TRUE(wait_until([&] { return __atomic_load_n(&p->failing, __ATOMIC_RELAXED) == 1; }))
+        << "the reads fail: the thread keeps the poll's pace";
+    EXPECT_EQ(p->ops->stop(p), 0);
+    EXPECT_EQ(p->capture_tid, 0u);
+    EXPECT_EQ(p->ops->close(p), 0);
+}
+
 double now_s()
 {
     timespec t;
