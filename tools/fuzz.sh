@@ -22,6 +22,6 @@ for seeds in "$top"/fuzz/corpus/*/; do
         -artifact_prefix="$build/findings/$name-" 2>&1 | tail -n 12); then
     status=1
   fi
-  rm -rf "$work"
+  rm -rf "$work" /tmp/*_fuzz.[0-9]*
 done
 exit $status

@@ -1,9 +1,9 @@
 /* The socket panel: open and close through cSocket, the three callbacks
  * with the clients table, writes as text or hex pairs, the test pattern and
  * the message bar. */
+#include "hex.h"
 #include "monitor.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,35 +102,6 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
         log_row("Socket", std::string("no connection to ") + where + code_text(status));
     }
     return 0;
-}
-
-/* Hex groups to bytes: blanks separate groups, and every two digits of a
- * group make one byte (so "414243" is three bytes). A character that is not
- * a hex digit, or a group with a digit left over, refuses the whole text:
- * the bad group is returned in bad and -1. */
-int hex_bytes(const char *text, char *out, std::string *bad)
-{
-    int n = 0;
-    for (const char *c = text; *c != '\0';) {
-        if (*c == ' ') {
-            c++;
-            continue;
-        }
-        const char *group = c;
-        while (*c != '\0' && *c != ' ')
-            c++;
-        const size_t length = static_cast<size_t>(c - group);
-        bool ok = length % 2 == 0;
-        for (const char *d = group; d < c && ok; d++)
-            ok = isxdigit(static_cast<unsigned char>(*d)) != 0;
-        if (!ok) {
-            *bad = std::string(group, length);
-            return -1;
-        }
-        for (const char *d = group; d < c; d += 2)
-            out[n++] = static_cast<char>(g_monitor->host->hex_to_digit(d));
-    }
-    return n;
 }
 
 bool tcp_server(const SocketPanel *s) { return s->protocol[0] == 'T' && s->role[0] == 'S'; }
@@ -277,7 +248,7 @@ void socket_write(MonitorState *m)
             n = static_cast<int>(strlen(text));
             memcpy(bytes, text, static_cast<size_t>(n));
         } else {
-            n = hex_bytes(text, bytes, &bad);
+            n = hex_bytes(text, bytes, &bad, g_monitor->host->hex_to_digit);
         }
         if (n < 0) {
             log_row("Socket", "bad hex group \"" + bad + "\": nothing sent");
