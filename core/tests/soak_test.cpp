@@ -1,12 +1,14 @@
 /* Soak: the channels under many cycles and much data, every byte accounted
  * for and descriptors (and, without a sanitizer, memory) flat: 1000 TCP
  * connect-send-reset cycles against a server channel, 100,000 UDP datagrams
- * each with its checksum, 10 MB through a serial line, and 40 open-close
+ * each with its checksum, 10 MB through a serial line, two processes writing
+ * and reading one shared-memory block, and 40 open-close
  * cycles of every channel (each socket start pauses 200 ms and each serial
  * start 100 ms and each stop waits for its workers, as their callers expect:
  * a cycle takes most of a second). Bounded in count; no time is asserted. */
 #include "xserial.h" /* before the system's terminal headers, whose ioctl names win */
 
+#include "child_process.h"
 #include "net_support.h"
 #include "pty_pair.h"
 #include "wait_until.h"
@@ -269,6 +271,70 @@ TEST(Soak, FortyOpenCloseCyclesOfEveryChannelLeaveNothingBehind)
         delete_xshmpack(&p);
     }
     level.expect_flat("40 open-close cycles");
+}
+
+/* One half of the block each: 10,000 integers written by value, then the
+ * other half read back once its last element is there. */
+const int kHalf = 10000;
+int peer_value(int i) { return i * 7 + 2; }
+int own_value(int i) { return i * 3 + 1; }
+
+bool write_half(xshmpack *p, int from, int (*value)(int))
+{
+    for (int i = 0; i < kHalf; i++) {
+        char text[16];
+        snprintf(text, sizeof text, "%d", value(i));
+        if (p->ops->write(p, text, 1, from + i, 'N') != 0)
+            return false;
+    }
+    return true;
+}
+
+int read_int(xshmpack *p, int index)
+{
+    unsigned char b[4] = {};
+    p->ops->read(p, reinterpret_cast<char *>(b), 1, index, 'N');
+    return static_cast<int>(static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+}
+
+/* the half at from holds value(i) at from + i */
+bool half_holds(xshmpack *p, int from, int (*value)(int))
+{
+    if (!wait_until([&] { return read_int(p, from + kHalf - 1) == value(kHalf - 1); }, 60000))
+        return false;
+    for (int i = 0; i < kHalf; i++)
+        if (read_int(p, from + i) != value(i))
+            return false;
+    return true;
+}
+
+TEST(SoakPeer, DISABLED_WritesItsHalfAndReadsTheOther)
+{
+    const char *key = getenv("TV_KEY");
+    ASSERT_NE(key, nullptr);
+    xshmpack *p = nullptr;
+    ASSERT_EQ(new_xshmpack(&p), 0);
+    ASSERT_EQ(p->ops->open(p, atoi(key), 2 * kHalf, 'N'), 0);
+    EXPECT_TRUE(write_half(p, kHalf, peer_value));
+    EXPECT_TRUE(half_holds(p, 0, own_value)) << "the first process's half";
+    p->ops->close(p);
+    delete_xshmpack(&p);
+}
+
+TEST(Soak, TwoProcessesWriteAndReadOneBlock)
+{
+    const int key = 840000 + getpid() % 100000;
+    xshmpack *p = nullptr;
+    ASSERT_EQ(new_xshmpack(&p), 0);
+    ASSERT_EQ(p->ops->open(p, key, 2 * kHalf, 'N'), 0);
+    ChildProcess other(
+        this_binary_for("SoakPeer.DISABLED_WritesItsHalfAndReadsTheOther", "TV_KEY=" + std::to_string(key)));
+    EXPECT_TRUE(write_half(p, 0, own_value));
+    EXPECT_TRUE(half_holds(p, kHalf, peer_value)) << "the other process's half";
+    const std::string said = other.rest();
+    EXPECT_EQ(other.finish(), 0) << said;
+    p->ops->close(p);
+    delete_xshmpack(&p);
 }
 
 } // namespace
