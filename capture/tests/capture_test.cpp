@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "hex_text.h"
 #include "netns_pair.h"
+#include "process_stats.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,20 @@ TEST_F(Capture, AnAdapterThatGoesAwayLeavesCaptureStoppable)
     EXPECT_EQ(p->ops->stop(p), 0);
     EXPECT_EQ(p->capture_tid, 0u);
     EXPECT_EQ(p->ops->close(p), 0);
+}
+
+TEST_F(Capture, FortyOpenStartStopCloseCyclesLeaveNoDescriptorBehind)
+{
+    int level = 0;
+    for (int cycle = 0; cycle < 40; cycle++) {
+        if (cycle == 10)
+            level = open_descriptors(); /* after the warm-up */
+        ASSERT_EQ(p->ops->open(p, kMacAUpper), 0) << cycle;
+        ASSERT_EQ(p->ops->start(p, XPCAP_STOPPABLE | XPCAP_CAPTURE), 0) << cycle;
+        ASSERT_EQ(p->ops->stop(p), 0) << cycle;
+        ASSERT_EQ(p->ops->close(p), 0) << cycle;
+    }
+    EXPECT_LE(open_descriptors(), level);
 }
 
 double now_s()

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "net_support.h"
+#include "process_stats.h"
 #include "pty_pair.h"
 #include "wait_until.h"
 #include "xshm.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -35,29 +35,6 @@ const bool kMemoryIsMeasurable = false; /* the sanitizers hold freed memory back
 #else
 const bool kMemoryIsMeasurable = true;
 #endif
-
-int open_descriptors()
-{
-    int n = 0;
-    DIR *d = opendir("/proc/self/fd");
-    for (dirent *e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d))
-        n += e->d_name[0] != '.';
-    if (d != nullptr)
-        closedir(d);
-    return n - 1; /* the directory's own */
-}
-
-long resident_kb()
-{
-    long pages = 0, resident = 0;
-    FILE *f = fopen("/proc/self/statm", "r");
-    if (f != nullptr) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 /* Descriptors and memory at a cycle after the warm-up, to compare with the end. */
 struct Level {
