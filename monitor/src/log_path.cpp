@@ -45,12 +45,17 @@ void apply_rows(const std::vector<PendingRow> &rows)
     int count = log->ops->lv_count(log);
     size_t keep_from = 0;
     bool clear = false;
-    for (size_t i = 0, c = static_cast<size_t>(count); i < rows.size(); i++, c++)
+    std::vector<LoggedRow> logged; /* every row with the number the list gives it, for the log file */
+    for (size_t i = 0, c = static_cast<size_t>(count); i < rows.size(); i++, c++) {
         if (c >= kListRows) {
             c = 0;
             keep_from = i;
             clear = true;
         }
+        if (m->log.file.is_open())
+            logged.push_back(LoggedRow{rows[i].micros, static_cast<int>(c + 1), rows[i].text});
+    }
+    m->log.file.add(std::move(logged));
     if (clear) {
         log->ops->lv_delete_all(log);
         count = 0;
@@ -98,7 +103,7 @@ void flush_log()
         char text[96];
         snprintf(text, sizeof text, "%20s : %llu rows dropped: the window fell behind", "Log",
                  static_cast<unsigned long long>(dropped));
-        rows.push_back(PendingRow{text, -1});
+        rows.push_back(PendingRow{text, -1, now_micros()});
     }
     apply_rows(rows);
 }
@@ -109,7 +114,7 @@ void append_row(int lamp, std::string text)
     m->log.requested.fetch_add(1, std::memory_order_relaxed);
     if (on_window_thread()) {
         flush_log(); /* what the channels queued comes first */
-        apply_rows(std::vector<PendingRow>(1, PendingRow{std::move(text), lamp}));
+        apply_rows(std::vector<PendingRow>(1, PendingRow{std::move(text), lamp, now_micros()}));
         return;
     }
     bool post = false;
@@ -118,7 +123,7 @@ void append_row(int lamp, std::string text)
         if (m->log.pending.size() >= MON_MAX_PENDING)
             m->log.dropped++;
         else
-            m->log.pending.push_back(PendingRow{std::move(text), lamp});
+            m->log.pending.push_back(PendingRow{std::move(text), lamp, now_micros()});
         post = !m->log.flush_posted;
         m->log.flush_posted = true;
     }

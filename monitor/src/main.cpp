@@ -1,20 +1,37 @@
-/* trafview: the channel monitor's entry. The host runs the window; this
- * only hands it the monitor's callbacks. */
+/* trafview: the channel monitor's entry. The options are read here; the host
+ * runs the window with the monitor's callbacks. */
 #include "monitor.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <CLI/CLI.hpp>
 
-/*   trafview               shows the monitor until it is closed
- *   trafview --grab FILE   writes the window as a PNG once it shows, and exits */
+#include <stdio.h>
+
+#include <string>
+
 int main(int argc, char **argv)
 {
     static MonitorState state;
-    if (argc == 3 && strcmp(argv[1], "--grab") == 0) {
-        state.grab_file = argv[2];
-    } else if (argc != 1) {
-        fprintf(stderr, "usage: %s [--grab FILE.png]\n", argv[0]);
+    std::string grab, log;
+    CLI::App app{"trafview: a channel monitor for a socket, packet capture, a shared-memory block and a serial port"};
+    app.add_option("--grab", grab, "write the window as a PNG to FILE once it shows, and exit")->type_name("FILE");
+    app.add_option("--log", log, "append every row to FILE: ISO 8601 local time, row number, row text")
+        ->type_name("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e); /* the options, exit 0 */
+    } catch (const CLI::ParseError &e) {
+        app.exit(e);
+        return 2; /* bad usage, with what is wrong */
+    }
+    if (!grab.empty())
+        state.grab_file = grab.c_str();
+    std::string why;
+    if (!log.empty() && !state.log.file.open(log.c_str(), &why)) {
+        fprintf(stderr, "trafview: cannot open the log file %s: %s\n", log.c_str(), why.c_str());
         return 2;
     }
-    return hostrig_run(&state, &kMonitorCallbacks, "trafview") < 0 ? 1 : 0;
+    const int rc = hostrig_run(&state, &kMonitorCallbacks, "trafview");
+    state.log.file.close(); /* a window that never came up still leaves a complete file */
+    return rc < 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "facade.h"
 #include "hostrig.h"
+#include "log_file.h"
 
 #include <atomic>
 #include <mutex>
@@ -150,7 +151,8 @@ struct SerialPanel {
 /* A row on its way from a channel's thread to the log list. */
 struct PendingRow {
     std::string text;
-    int lamp; /* the Row of the lamp that shows busy for it, or -1 */
+    int lamp;       /* the Row of the lamp that shows busy for it, or -1 */
+    int64_t micros; /* when it was appended (since the epoch) */
 };
 
 /* The log's rows between the channels' threads and the window thread. */
@@ -162,6 +164,7 @@ struct LogPath {
     std::atomic<uint64_t> requested; /* rows asked for, from any thread */
     uint64_t applied;                /* rows appended to the list, cleared ones too (window thread) */
     uint64_t dropped_total;          /* rows dropped since start (window thread): requested = applied + this */
+    LogFile file; /* --log: every row applied, also the cleared ones (window thread hands them over) */
 };
 
 /* A lamp's looks (window thread only). */

@@ -95,6 +95,8 @@ void close_channels(MonitorState *m)
     if (m->serial.line)
         serial_close(m);
     packet_end(m);
+    flush_log(); /* the rows the channels queued on their way out, then the log file's last lines */
+    m->log.file.close();
     if (m->socket.decoder_lib != nullptr)
         FreeLibrary(m->socket.decoder_lib);
     m->socket.decoder_lib = nullptr;

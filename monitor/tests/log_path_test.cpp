@@ -3,8 +3,13 @@
  * a lamp shows busy while its rows are logged and then rests. */
 #include "monitor_fixture.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,42 @@ TEST_F(LogPath, ALampIsBusyWhileItsRowsAreLoggedThenRests)
     std::thread other([] { set_lamp(ROW_SERIAL_LAMP, LAMP_REQUESTED); });
     other.join();
     EXPECT_TRUE(pump_until([&] { return lamp(ROW_SERIAL_LAMP) == LAMP_REQUESTED; })) << "through the window thread";
+}
+
+/* --log: every row of a burst, also those the list cleared, one line each
+ * with its time and the number the list gave it. */
+TEST_F(LogPath, TheLogFileHasEveryRowNumberedAndTimed)
+{
+    char path[] = "/tmp/trafview-log-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string why;
+    ASSERT_TRUE(state_.log.file.open(path, &why)) << why;
+    append_log("first");
+    append_from_worker(3000);
+    ASSERT_TRUE(pump_until([&] { return state_.log.applied == 3001; }));
+    state_.log.file.close();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    unlink(path);
+    ASSERT_EQ(lines.size(), 3001u);
+    std::string previous_time;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string &l = lines[i];
+        const size_t a = l.find(' '), b = l.find(' ', a + 1);
+        ASSERT_NE(b, std::string::npos) << l;
+        const std::string time = l.substr(0, a), number = l.substr(a + 1, b - a - 1), text = l.substr(b + 1);
+        ASSERT_EQ(time.size(), 32u) << "2026-12-13T09:41:07.123456+01:00, not " << time;
+        EXPECT_EQ(time[10], 'T');
+        EXPECT_EQ(time[19], '.');
+        EXPECT_GE(time, previous_time) << "times never go back (one day, one offset)";
+        previous_time = time;
+        EXPECT_EQ(number, std::to_string(i % 1024 + 1)) << i;
+        EXPECT_EQ(text, i == 0 ? "first" : "r" + std::to_string(i - 1)) << i;
+    }
 }
 
 } // namespace

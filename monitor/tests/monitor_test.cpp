@@ -399,4 +399,24 @@ TEST(Program, GrabShowsTheWindowAndExits)
     EXPECT_EQ(img.pixel(575 + 8, 10 + 8) & 0xFFFFFF, 0xFFFFFFu) << "the socket lamp's white face";
 }
 
+TEST(Program, OptionsAreCheckedBeforeAnyWindowOpens)
+{
+    struct {
+        const char *args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"--bogus", 2, "--bogus"},
+        {"--log", 2, "--log"},
+        {"--log /no/such/folder/x.log", 2, "cannot open the log file /no/such/folder/x.log"},
+        {"--help", 0, "--log FILE"},
+    };
+    for (auto &c : cases) {
+        ChildProcess run(std::string("exec " TV_OUT "/trafview ") + c.args + " 2>&1");
+        const std::string said = run.rest();
+        EXPECT_EQ(run.finish(), c.status) << c.args << "\n" << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.args << "\n" << said;
+    }
+}
+
 } // namespace

@@ -1,0 +1,92 @@
+/* The log file's writer thread (log_file.h). */
+#include "log_file.h"
+
+#include <errno.h>
+#include <string.h>
+#include <time.h>
+
+#include <chrono>
+
+std::string iso_local_time(int64_t micros)
+{
+    const time_t seconds = static_cast<time_t>(micros / 1000000);
+    struct tm t;
+    localtime_r(&seconds, &t);
+    char day[32];
+    strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S", &t);
+    const long offset = t.tm_gmtoff / 60; /* minutes east of UTC */
+    char text[64];
+    snprintf(text, sizeof text, "%s.%06lld%c%02ld:%02ld", day, static_cast<long long>(micros % 1000000),
+             offset < 0 ? '-' : '+', labs(offset) / 60, labs(offset) % 60);
+    return text;
+}
+
+int64_t now_micros()
+{
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+bool LogFile::open(const char *path, std::string *why)
+{
+    file_ = fopen(path, "a");
+    if (file_ == nullptr) {
+        *why = strerror(errno);
+        return false;
+    }
+    writer_ = std::thread([this] { run(); });
+    return true;
+}
+
+void LogFile::add(std::vector<LoggedRow> &&rows)
+{
+    if (file_ == nullptr || rows.empty())
+        return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (waiting_.empty())
+        waiting_.swap(rows);
+    else
+        waiting_.insert(waiting_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    wake_.notify_one();
+}
+
+void LogFile::close()
+{
+    if (file_ == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+        wake_.notify_one();
+    }
+    writer_.join();
+    fclose(file_);
+    file_ = nullptr;
+}
+
+/* Takes what waits, writes it, and flushes when a second has passed since the
+ * last flush or nothing more waits; at the close, whatever is left. */
+void LogFile::run()
+{
+    auto flushed = std::chrono::steady_clock::now();
+    for (;;) {
+        std::vector<LoggedRow> batch;
+        bool closing;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait_for(hold, std::chrono::seconds(1), [this] { return closing_ || !waiting_.empty(); });
+            batch.swap(waiting_);
+            closing = closing_;
+        }
+        for (const LoggedRow &r : batch)
+            fprintf(file_, "%s %d %s\n", iso_local_time(r.micros).c_str(), r.number, r.text.c_str());
+        const auto now = std::chrono::steady_clock::now();
+        if (closing || batch.empty() || now - flushed >= std::chrono::seconds(1)) {
+            fflush(file_);
+            flushed = now;
+        }
+        if (closing)
+            return;
+    }
+}
