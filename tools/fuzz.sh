@@ -11,11 +11,13 @@ build=$top/build-fuzz
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DTV_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers
 mkdir -p "$build/findings"
+chmod 777 "$build/findings" # a harness may give up root (mac_fuzz) and still has to write its findings
 status=0
 for seeds in "$top"/fuzz/corpus/*/; do
   name=$(basename "$seeds")
   work=$(mktemp -d)
   cp "$seeds"/* "$work"/
+  chmod -R a+rwX "$work"
   echo "== fuzz $name ($seconds s)"
   if ! (cd "$build/out" && UBSAN_OPTIONS=halt_on_error=1 "$build/fuzz/${name}_fuzz" "$work" \
         -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
