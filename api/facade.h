@@ -64,6 +64,11 @@ public:
     using CxPacket::Close;
     using CxPacket::Open;
     using CxPacket::SetCallback;
+    /* A capture filter in libpcap's language for the next Open, and a pcap
+     * file for every frame captured and sent: 0, or -1 with libpcap's message
+     * in error (256 bytes). Null or "" takes the filter away; null closes the file. */
+    using CxPacket::SetDump;
+    using CxPacket::SetFilter;
     int Write(char *data, int length);  /* WriteTo */
     int Read(char *buffer, int length); /* ReadFrom */
     /* list: text buffers of at least 18 bytes each, ended by a null entry;

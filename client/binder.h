@@ -133,6 +133,8 @@ protected:
     int ReadFrom(char *buffer, int length);
     int GetMACList(char **list);
     int SetCallback(DataFn fn, void *user);
+    int SetFilter(char *expression, char *error); /* error: 256 bytes */
+    int SetDump(char *file, char *error);
 
 private:
     x_client<IxPacketManager> c_;

@@ -112,6 +112,12 @@ struct X_CLASS_API IxPacketManager : IUnknown {
     X_METHOD(int) ReadFrom(char *buffer, int length) = 0;
     X_METHOD(int) GetMACList(char **list) = 0;
     X_METHOD(int) SetCallback(DataFn fn, void *user) = 0;
+    /* Added after the first eight, which keep their places. A capture filter
+     * in libpcap's language for the next Open (null or "" for none), and a
+     * pcap file for every frame captured and sent (null closes it): 0, or -1
+     * with libpcap's message in error (256 bytes). */
+    X_METHOD(int) SetFilter(char *expression, char *error) = 0;
+    X_METHOD(int) SetDump(char *file, char *error) = 0;
 };
 
 struct X_CLASS_API IxHTTPPack : IUnknown {

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -127,3 +128,80 @@ void dev_free(pcap_if_t *list)
 const pcap_if_t *dev_following(const pcap_if_t *adapter) { return adapter->next; }
 const char *dev_name(const pcap_if_t *adapter) { return adapter->name; }
 int dev_has_address(const pcap_if_t *adapter) { return adapter->addresses != nullptr; }
+
+namespace {
+/* The compile and its release, on a handle open or dead. */
+int compile_into(pcap_t *handle, const char *expression, bool apply, char *error)
+{
+    struct bpf_program program;
+    if (pcap_compile(handle, &program, expression, 1, PCAP_NETMASK_UNKNOWN) != 0) {
+        snprintf(error, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(handle));
+        return -1;
+    }
+    int r = 0;
+    if (apply && pcap_setfilter(handle, &program) != 0) {
+        snprintf(error, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(handle));
+        r = -1;
+    }
+    pcap_freecode(&program);
+    return r;
+}
+} // namespace
+
+int dev_filter_check(const char *expression, char *error)
+{
+    pcap_t *dead = pcap_open_dead(DLT_EN10MB, kSnapshot);
+    if (dead == nullptr) {
+        snprintf(error, PCAP_ERRBUF_SIZE, "out of memory");
+        return -1;
+    }
+    const int r = compile_into(dead, expression, false, error);
+    pcap_close(dead);
+    return r;
+}
+
+int dev_filter(pcap_t *handle, const char *expression, char *error)
+{
+    if (handle == nullptr)
+        return -1;
+    return compile_into(handle, expression, true, error);
+}
+
+/* The file's header takes the dead handle's link type and snapshot length;
+ * the dumper needs nothing of the handle afterwards. */
+pcap_dumper_t *dev_dump_open(const char *file, char *error)
+{
+    pcap_t *dead = pcap_open_dead(DLT_EN10MB, kSnapshot);
+    if (dead == nullptr) {
+        snprintf(error, PCAP_ERRBUF_SIZE, "out of memory");
+        return nullptr;
+    }
+    pcap_dumper_t *dump = pcap_dump_open(dead, file);
+    if (dump == nullptr)
+        snprintf(error, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(dead));
+    pcap_close(dead);
+    return dump;
+}
+
+void dev_dump(pcap_dumper_t *dump, const struct pcap_pkthdr *header, const unsigned char *data)
+{
+    pcap_dump(reinterpret_cast<unsigned char *>(dump), header, data);
+}
+
+void dev_dump_sent(pcap_dumper_t *dump, const void *data, int length)
+{
+    struct pcap_pkthdr header;
+    memset(&header, 0, sizeof header);
+    gettimeofday(&header.ts, nullptr);
+    header.len = static_cast<unsigned>(length);
+    header.caplen = static_cast<unsigned>(length < kSnapshot ? length : kSnapshot);
+    pcap_dump(reinterpret_cast<unsigned char *>(dump), &header, static_cast<const unsigned char *>(data));
+}
+
+void dev_dump_flush(pcap_dumper_t *dump) { pcap_dump_flush(dump); }
+
+void dev_dump_close(pcap_dumper_t *dump)
+{
+    if (dump != nullptr)
+        pcap_dump_close(dump);
+}

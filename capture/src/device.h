@@ -7,6 +7,7 @@
 struct pcap;
 struct pcap_if;
 struct pcap_pkthdr;
+struct pcap_dumper;
 
 /* Opens an adapter live: 2048-byte snapshots in an 8 MiB ring, promiscuous, 1000 ms read
  * time-out, in immediate mode and non-blocking (a blocking read on an idle
@@ -35,5 +36,21 @@ void dev_free(struct pcap_if *list);
 const struct pcap_if *dev_following(const struct pcap_if *adapter);
 const char *dev_name(const struct pcap_if *adapter);
 int dev_has_address(const struct pcap_if *adapter);
+
+/* Capture filters in libpcap's language: the check compiles the expression
+ * for Ethernet framing without an adapter; dev_filter applies it to an open
+ * one. 0, or -1 with error filled with libpcap's message. */
+int dev_filter_check(const char *expression, char *error);
+int dev_filter(struct pcap *handle, const char *expression, char *error);
+
+/* A pcap file for Ethernet frames, 2048-byte snapshots (created or emptied):
+ * null, with error filled, on failure. */
+struct pcap_dumper *dev_dump_open(const char *file, char *error);
+/* One frame with its capture header; a frame sent has none and gets the time
+ * now. Buffered: dev_dump_flush writes what is held. */
+void dev_dump(struct pcap_dumper *dump, const struct pcap_pkthdr *header, const unsigned char *data);
+void dev_dump_sent(struct pcap_dumper *dump, const void *data, int length);
+void dev_dump_flush(struct pcap_dumper *dump);
+void dev_dump_close(struct pcap_dumper *dump);
 
 #endif

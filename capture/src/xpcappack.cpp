@@ -10,6 +10,7 @@
 #include "xworker.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -39,6 +40,10 @@ int p_init(xpcappack *p)
     if (!p->frame_lock_ready) {
         InitializeCriticalSection(&p->frame_lock);
         p->frame_lock_ready = 1;
+    }
+    if (!p->dump_lock_ready) {
+        InitializeCriticalSection(&p->dump_lock);
+        p->dump_lock_ready = 1;
     }
     xpcappack_ops *ops = p->ops;
     const x_slot utilbox[] = {XPCAPPACK_UTILBOX(X_OPS_SLOT)};
@@ -106,6 +111,14 @@ int p_destroy(xpcappack *p)
         DeleteCriticalSection(&p->frame_lock);
         p->frame_lock_ready = 0;
     }
+    if (p->dump_lock_ready) {
+        dev_dump_close(p->dump);
+        p->dump = nullptr;
+        DeleteCriticalSection(&p->dump_lock);
+        p->dump_lock_ready = 0;
+    }
+    free(p->filter);
+    p->filter = nullptr;
     xpcappack_ops *ops = p->ops;
     const x_slot utilbox[] = {XPCAPPACK_UTILBOX(X_OPS_SLOT)};
     x_unbind_utilbox(&p->utilbox, utilbox, X_COUNT(utilbox));
@@ -173,6 +186,10 @@ int p_open(xpcappack *p, const char *text)
     }
     x->ops->release_devices(x);
     memset(p->scratch, 0, sizeof p->scratch);
+    if (chosen && p->filter != nullptr && dev_filter(x->handle, p->filter, x->error) != 0) {
+        x->ops->close(x);
+        return -1;
+    }
     return chosen ? 0 : -1;
 }
 
@@ -246,9 +263,91 @@ int p_get_mac_list(xpcappack *p, char **list)
     return count;
 }
 
+/* Under dump_lock: the buffered frames are written once a second. */
+void dump_flush_due(xpcappack *p)
+{
+    const DWORD now = GetTickCount();
+    if (p->dump_dirty && now - p->dump_flushed >= 1000) {
+        dev_dump_flush(p->dump);
+        p->dump_flushed = now;
+        p->dump_dirty = 0;
+    }
+}
+
+/* One frame to the pcap file, if one is set: a captured frame with its
+ * header, a sent one (header null) with the time now. */
+void dump_frame(xpcappack *p, const struct pcap_pkthdr *header, const void *data, int length)
+{
+    if (!p->dump_lock_ready)
+        return;
+    EnterCriticalSection(&p->dump_lock);
+    if (p->dump != nullptr) {
+        if (header != nullptr)
+            dev_dump(p->dump, header, static_cast<const unsigned char *>(data));
+        else
+            dev_dump_sent(p->dump, data, length);
+        p->dump_dirty = 1;
+        dump_flush_due(p);
+    }
+    LeaveCriticalSection(&p->dump_lock);
+}
+
+/* The capture thread, between frames: a quiet adapter still gets its last
+ * frames written within a second. */
+void dump_idle(xpcappack *p)
+{
+    EnterCriticalSection(&p->dump_lock);
+    if (p->dump != nullptr)
+        dump_flush_due(p);
+    LeaveCriticalSection(&p->dump_lock);
+}
+
 int p_write_to(xpcappack *p, const void *data, int length)
 {
-    return p->pcap != nullptr ? p->pcap->ops->send(p->pcap, data, length) : -1;
+    if (p->pcap == nullptr || p->pcap->ops->send(p->pcap, data, length) != 0)
+        return -1;
+    dump_frame(p, nullptr, data, length);
+    return 0;
+}
+
+int p_set_filter(xpcappack *p, const char *expression, char *error)
+{
+    if (p->pcap == nullptr || error == nullptr)
+        return -1;
+    error[0] = '\0';
+    if (expression == nullptr || expression[0] == '\0') {
+        free(p->filter);
+        p->filter = nullptr;
+        return 0;
+    }
+    if (dev_filter_check(expression, error) != 0)
+        return -1;
+    char *copy = strdup(expression);
+    if (copy == nullptr) {
+        snprintf(error, XPCAP_ERROR_SIZE, "out of memory");
+        return -1;
+    }
+    free(p->filter);
+    p->filter = copy;
+    return 0;
+}
+
+int p_set_dump(xpcappack *p, const char *file, char *error)
+{
+    if (!p->dump_lock_ready || error == nullptr)
+        return -1;
+    error[0] = '\0';
+    struct pcap_dumper *opened = nullptr;
+    if (file != nullptr && (opened = dev_dump_open(file, error)) == nullptr)
+        return -1;
+    EnterCriticalSection(&p->dump_lock);
+    struct pcap_dumper *old = p->dump;
+    p->dump = opened;
+    p->dump_flushed = GetTickCount();
+    p->dump_dirty = 0;
+    LeaveCriticalSection(&p->dump_lock);
+    dev_dump_close(old); /* no thread reaches it any more */
+    return 0;
 }
 
 int p_read_from(xpcappack *p, void *buffer)
@@ -281,8 +380,11 @@ unsigned __stdcall p_capture_thread(void *arg)
         const int r = dev_next(x->handle, kCaptureSliceMs, &x->last_header, &x->last_data);
         failing = r < 0;
         __atomic_store_n(&p->failing, failing ? 1 : 0, __ATOMIC_RELAXED);
-        if (r != 1)
+        if (r != 1) {
+            dump_idle(p);
             continue;
+        }
+        dump_frame(p, x->last_header, x->last_data, 0);
         const int n = dev_frame_length(x->last_header, XPCAP_FRAME_MAX);
         if (n == 0 || p->callback == nullptr)
             continue;
@@ -304,7 +406,8 @@ unsigned __stdcall p_send_thread(void *arg)
         EnterCriticalSection(&p->frame_lock);
         memcpy(frame, p->pcap->send_frame, sizeof frame);
         LeaveCriticalSection(&p->frame_lock);
-        p->pcap->ops->send(p->pcap, frame, XPCAP_SEND_LENGTH);
+        if (p->pcap->ops->send(p->pcap, frame, XPCAP_SEND_LENGTH) == 0)
+            dump_frame(p, nullptr, frame, XPCAP_SEND_LENGTH);
     }
     worker_end(p, XPCAP_END_SEND);
     return 0;
@@ -326,6 +429,8 @@ void fill_xpcappack(xpcappack_ops *o)
     o->read_from = p_read_from;
     o->capture_thread = p_capture_thread;
     o->send_thread = p_send_thread;
+    o->set_filter = p_set_filter;
+    o->set_dump = p_set_dump;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "hex_text.h"
 #include "netns_pair.h"
+#include "pcap_read.h"
 #include "process_stats.h"
 #include "wait_until.h"
 
@@ -15,7 +16,9 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -256,6 +259,60 @@ TEST_F(Capture, ACaptureThreadNotStoppableOutlivesStopAndDestroyEndsIt)
     const size_t before = frames.count();
     ASSERT_TRUE(send_from_b(frame(60)));
     EXPECT_EQ(frames.count(), before);
+}
+
+int64_t now_micros()
+{
+    timeval t;
+    gettimeofday(&t, nullptr);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_usec;
+}
+
+/* The filter keeps frames whose first payload byte is 0x41; the pcap file
+ * holds the frames it let through, whole and with their capture time, and
+ * the frame the pack sent, once. */
+TEST_F(Capture, AFilterKeepsFramesOutAndThePcapFileHoldsWhatWasCapturedAndSent)
+{
+    char error[XPCAP_ERROR_SIZE] = "";
+    ASSERT_EQ(p->ops->set_filter(p, "ether[14] = 0x41", error), 0) << error;
+    char path[] = "/tmp/tvdumpXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(p->ops->set_dump(p, path, error), 0) << error;
+    const int64_t start = now_micros();
+    ASSERT_EQ(p->ops->open(p, kMacAUpper), 0);
+    ASSERT_EQ(p->ops->start(p, XPCAP_STOPPABLE | XPCAP_CAPTURE), 0);
+
+    std::string kept = frame(70), dropped = frame(70), long_one = frame(1514);
+    kept[14] = long_one[14] = 0x41;
+    dropped[14] = 0x42;
+    ASSERT_TRUE(send_from_b(dropped));
+    ASSERT_TRUE(send_from_b(kept));
+    ASSERT_TRUE(send_from_b(long_one));
+    ASSERT_TRUE(wait_until([&] { return frames.count() >= 2; }));
+    const std::string sent = frame(60, 7);
+    EXPECT_EQ(p->ops->write_to(p, sent.data(), static_cast<int>(sent.size())), 0);
+    ASSERT_EQ(p->ops->stop(p), 0);
+    EXPECT_EQ(frames.count(), 2u) << "the filtered frame never reached the callback";
+    ASSERT_EQ(p->ops->set_dump(p, nullptr, error), 0);
+
+    std::vector<PcapFrame> file;
+    std::string why;
+    ASSERT_TRUE(pcap_read(path, &file, &why)) << why;
+    unlink(path);
+    ASSERT_EQ(file.size(), 3u);
+    EXPECT_EQ(file[0].bytes, kept);
+    EXPECT_EQ(file[1].bytes, long_one) << "the whole frame, not the 1500 bytes handed on";
+    EXPECT_EQ(file[1].wire_length, 1514u);
+    EXPECT_EQ(file[2].bytes, sent);
+    for (size_t i = 0; i < file.size(); i++) {
+        EXPECT_GE(file[i].micros, start) << i;
+        EXPECT_LE(file[i].micros, now_micros()) << i;
+        if (i > 0) {
+            EXPECT_GE(file[i].micros, file[i - 1].micros) << i;
+        }
+    }
 }
 
 } // namespace

@@ -70,6 +70,24 @@ TEST_F(CapturePack, SendFrameIsCutAt1500AndEmptyFramesAreNotSent)
     EXPECT_EQ(p->ops->write_to(p, "", 0), -1);
 }
 
+TEST_F(CapturePack, AFilterOrFileThatFailsSaysWhyAndKeepsWhatWasSet)
+{
+    char error[XPCAP_ERROR_SIZE] = "";
+    EXPECT_EQ(p->ops->set_filter(p, "udp and", error), -1);
+    EXPECT_NE(strstr(error, "syntax error"), nullptr) << error;
+    EXPECT_EQ(p->filter, nullptr);
+    EXPECT_EQ(p->ops->set_filter(p, "udp port 53", error), 0);
+    EXPECT_EQ(p->ops->set_filter(p, "port 99999999", error), -1) << error;
+    EXPECT_STREQ(p->filter, "udp port 53") << "the filter held before stays";
+    EXPECT_EQ(p->ops->set_filter(p, "", error), 0);
+    EXPECT_EQ(p->filter, nullptr);
+
+    EXPECT_EQ(p->ops->set_dump(p, "/nonexistent-dir/x.pcap", error), -1);
+    EXPECT_NE(strstr(error, "No such file"), nullptr) << error;
+    EXPECT_EQ(p->dump, nullptr);
+    EXPECT_EQ(p->ops->set_dump(p, nullptr, error), 0) << "closing nothing is fine";
+}
+
 TEST_F(CapturePack, WithoutAnAdapterItRefuses)
 {
     EXPECT_EQ(p->ops->init(p), -1) << "set up already";

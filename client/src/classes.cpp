@@ -77,6 +77,11 @@ int CxPacket::WriteTo(char *data, int length) { return c_.call(&IxPacketManager:
 int CxPacket::ReadFrom(char *buffer, int length) { return c_.call(&IxPacketManager::ReadFrom, buffer, length); }
 int CxPacket::GetMACList(char **list) { return c_.call(&IxPacketManager::GetMACList, list); }
 int CxPacket::SetCallback(DataFn fn, void *user) { return c_.call(&IxPacketManager::SetCallback, fn, user); }
+int CxPacket::SetFilter(char *expression, char *error)
+{
+    return c_.call(&IxPacketManager::SetFilter, expression, error);
+}
+int CxPacket::SetDump(char *file, char *error) { return c_.call(&IxPacketManager::SetDump, file, error); }
 
 /* ---- CxHTTP ---- */
 X_CLIENT_LIFE(CxHTTP, CreateHTTPPackInstance, IID_IxHTTPPack, (this))

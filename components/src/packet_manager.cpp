@@ -72,6 +72,14 @@ public:
         user_ = user;
         return 0;
     }
+    int STDMETHODCALLTYPE SetFilter(char *expression, char *error) override
+    {
+        return core_.call(&xpcappack_ops::set_filter, static_cast<const char *>(expression), error);
+    }
+    int STDMETHODCALLTYPE SetDump(char *file, char *error) override
+    {
+        return core_.call(&xpcappack_ops::set_dump, static_cast<const char *>(file), error);
+    }
 
 private:
     static int on_frame(x_recv_record *record, void *user)

@@ -11,11 +11,15 @@
 int main(int argc, char **argv)
 {
     static MonitorState state;
-    std::string grab, log;
+    std::string grab, log, pcap, filter;
     CLI::App app{"trafview: a channel monitor for a socket, packet capture, a shared-memory block and a serial port"};
     app.add_option("--grab", grab, "write the window as a PNG to FILE once it shows, and exit")->type_name("FILE");
     app.add_option("--log", log, "append every row to FILE: ISO 8601 local time, row number, row text")
         ->type_name("FILE");
+    app.add_option("--pcap", pcap, "write every frame the packet panel captures or sends to FILE (pcap format)")
+        ->type_name("FILE");
+    app.add_option("--filter", filter, "capture only the frames EXPR admits (libpcap's filter language)")
+        ->type_name("EXPR");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -31,7 +35,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "trafview: cannot open the log file %s: %s\n", log.c_str(), why.c_str());
         return 2;
     }
+    if ((!pcap.empty() || !filter.empty()) && !capture_setup(&state, pcap.c_str(), filter.c_str(), &why)) {
+        fprintf(stderr, "trafview: %s\n", why.c_str());
+        packet_end(&state);
+        state.log.file.close();
+        return 2;
+    }
     const int rc = hostrig_run(&state, &kMonitorCallbacks, "trafview");
-    state.log.file.close(); /* a window that never came up still leaves a complete file */
+    packet_end(&state);     /* a window that never came up still closes the pcap file */
+    state.log.file.close(); /* and leaves a complete log file */
     return rc < 0 ? 1 : 0;
 }

@@ -263,6 +263,10 @@ void mirror_echo();
 void stop_repeating(MonitorState *m);
 
 /* ---- packet_panel.cpp ---- */
+/* --pcap and --filter, before the window: the capture object is made, the
+ * filter (null or "" for none) checked and kept for every open, the pcap file
+ * (null for none) created. False with libpcap's message in why. */
+bool capture_setup(MonitorState *m, const char *pcap_file, const char *filter, std::string *why);
 /* Start-up: the adapter list through the capture object made for the run. */
 void packet_startup(MonitorState *m);
 void fill_adapters(MonitorState *m);

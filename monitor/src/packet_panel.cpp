@@ -17,6 +17,36 @@ int on_packet(char *data, int length, void *)
 
 } // namespace
 
+namespace {
+
+const char *const kNoLibrary = "the capture library could not be loaded";
+
+void make_capture(AdapterList *a)
+{
+    if (a->capture)
+        return;
+    a->capture.emplace();
+    a->capture->Create();
+}
+
+} // namespace
+
+bool capture_setup(MonitorState *m, const char *pcap_file, const char *filter, std::string *why)
+{
+    make_capture(&m->adapters);
+    cPacket *c = &*m->adapters.capture;
+    char error[256] = "";
+    if (filter != nullptr && filter[0] != '\0' && c->SetFilter(const_cast<char *>(filter), error) != 0) {
+        *why = std::string("capture filter \"") + filter + "\": " + (error[0] != '\0' ? error : kNoLibrary);
+        return false;
+    }
+    if (pcap_file != nullptr && pcap_file[0] != '\0' && c->SetDump(const_cast<char *>(pcap_file), error) != 0) {
+        *why = std::string("pcap file ") + pcap_file + ": " + (error[0] != '\0' ? error : kNoLibrary);
+        return false;
+    }
+    return true;
+}
+
 /* Without the rights to capture no adapter opens: the list stays empty and
  * the rest of the monitor works as before. */
 void packet_startup(MonitorState *m)
@@ -25,8 +55,7 @@ void packet_startup(MonitorState *m)
     for (int i = 0; i < MON_ADAPTERS; i++)
         a->mac_texts[i] = a->texts[i];
     a->mac_texts[MON_ADAPTERS] = nullptr;
-    a->capture.emplace();
-    a->capture->Create();
+    make_capture(a);
     a->mac_count = a->capture->GetMacList(a->mac_texts);
 }
 

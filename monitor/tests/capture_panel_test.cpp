@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "netns_pair.h"
+#include "pcap_read.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -69,6 +70,74 @@ TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)
     EXPECT_EQ(text(ROW_PACKET_OPEN), "OPEN");
     EXPECT_EQ(lamp(ROW_PACKET_LAMP), LAMP_CLOSED);
     EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
+}
+
+/* Started as with --pcap FILE --filter udp: a TCP frame stays out of the log
+ * and the file, the UDP frame and the frame typed in are in the file whole,
+ * in order, with their times. */
+class FilteredCapture : public CapturePanel {
+protected:
+    void SetUp() override
+    {
+        NETNS_ENTER_A_OR_SKIP(pair);
+        char path[] = "/tmp/tvpanelXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        file = path;
+        std::string why;
+        ASSERT_TRUE(capture_setup(&state_, file.c_str(), "udp", &why)) << why;
+        Monitor::SetUp();
+    }
+    void TearDown() override
+    {
+        Monitor::TearDown();
+        if (!file.empty())
+            unlink(file.c_str());
+    }
+    std::string file;
+};
+
+std::string bytes_of(const std::string &hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+TEST_F(FilteredCapture, TheFilterKeepsTcpOutAndThePcapFileHoldsEveryFrame)
+{
+    /* Ethernet broadcast from B, IPv4 10.0.0.2 to 10.0.0.1, port 12345 to
+     * 12345, no payload: a TCP SYN, then a UDP datagram */
+    const std::string eth = "ffffffffffff020000000b020800";
+    const std::string tcp = eth + "45000028000000004006"
+                                  "00000a0000020a000001"
+                                  "3039303900000000000000005002000000000000";
+    const std::string udp = eth + "4500001c000000004011"
+                                  "00000a0000020a000001"
+                                  "3039303900080000";
+    press(ROW_PACKET_OPEN);
+    ASSERT_EQ(lamp(ROW_PACKET_LAMP), LAMP_OPEN);
+    ChildProcess tx_tcp(peer("send " + pair.vb() + " " + tcp));
+    ASSERT_EQ(tx_tcp.line(), "sent");
+    ChildProcess tx_udp(peer("send " + pair.vb() + " " + udp));
+    ASSERT_EQ(tx_udp.line(), "sent");
+    EXPECT_NE(wait_row("08 00 45 00 00 1C"), "");
+    type(ROW_PACKET_DATA, "AAAAAABBBBBBCDhello");
+    press(ROW_PACKET_WRITE);
+    press(ROW_PACKET_OPEN);
+    for (int i = 0; i < rows(); i++)
+        EXPECT_EQ(cell(i, 1).find("08 00 45 00 00 28"), std::string::npos) << "a TCP row: " << cell(i, 1);
+    host_.stop(); /* the window closes: the file is complete */
+
+    std::vector<PcapFrame> frames;
+    std::string why;
+    ASSERT_TRUE(pcap_read(file.c_str(), &frames, &why)) << why;
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].bytes, bytes_of(udp));
+    EXPECT_EQ(frames[1].bytes, "AAAAAABBBBBBCDhello");
+    EXPECT_LE(frames[0].micros, frames[1].micros);
 }
 
 /* The socket panel as a multicast server in namespace A; a Python peer in B

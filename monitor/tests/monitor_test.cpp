@@ -409,6 +409,9 @@ TEST(Program, OptionsAreCheckedBeforeAnyWindowOpens)
         {"--bogus", 2, "--bogus"},
         {"--log", 2, "--log"},
         {"--log /no/such/folder/x.log", 2, "cannot open the log file /no/such/folder/x.log"},
+        {"--filter", 2, "--filter"},
+        {"--filter 'udp and'", 2, "capture filter \"udp and\": can't parse filter expression: syntax error"},
+        {"--pcap /no/such/folder/x.pcap", 2, "pcap file /no/such/folder/x.pcap: "},
         {"--help", 0, "--log FILE"},
     };
     for (auto &c : cases) {
