@@ -117,6 +117,21 @@ void press_open(xwidget *w, const Layout &row)
 
 } // namespace
 
+FieldKind field_kind(Row row)
+{
+    switch (kLayout[row].kind) {
+    case COMBO:
+        return FIELD_BOX;
+    case EDIT:
+    case EDIT_NO_SCROLL:
+        return FIELD_TEXT;
+    case CHECK:
+        return FIELD_CHECK;
+    default:
+        return FIELD_OTHER;
+    }
+}
+
 void create_controls(MonitorState *m, HINSTANCE instance)
 {
     HWND panel = m->panel->hwnd;

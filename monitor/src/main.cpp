@@ -5,13 +5,30 @@
 #include <CLI/CLI.hpp>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
+
+namespace {
+
+/* $XDG_CONFIG_HOME/trafview/trafview.ini, else ~/.config/trafview/trafview.ini;
+ * empty when neither variable is set. */
+std::string default_config()
+{
+    const char *xdg = getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/trafview/trafview.ini";
+    const char *home = getenv("HOME");
+    return home != nullptr && home[0] != '\0' ? std::string(home) + "/.config/trafview/trafview.ini" : "";
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     static MonitorState state;
-    std::string grab, log, pcap, filter;
+    std::string grab, log, pcap, filter, config = default_config();
+    bool no_config = false;
     CLI::App app{"trafview: a channel monitor for a socket, packet capture, a shared-memory block and a serial port"};
     app.add_option("--grab", grab, "write the window as a PNG to FILE once it shows, and exit")->type_name("FILE");
     app.add_option("--log", log, "append every row to FILE: ISO 8601 local time, row number, row text")
@@ -20,6 +37,9 @@ int main(int argc, char **argv)
         ->type_name("FILE");
     app.add_option("--filter", filter, "capture only the frames EXPR admits (libpcap's filter language)")
         ->type_name("EXPR");
+    app.add_option("--config", config, "read and save the settings in FILE (default: " + config + ")")
+        ->type_name("FILE");
+    app.add_flag("--no-config", no_config, "start from the default settings and save none");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -30,6 +50,8 @@ int main(int argc, char **argv)
     }
     if (!grab.empty())
         state.grab_file = grab.c_str();
+    if (!no_config)
+        state.config_file = config;
     std::string why;
     if (!log.empty() && !state.log.file.open(log.c_str(), &why)) {
         fprintf(stderr, "trafview: cannot open the log file %s: %s\n", log.c_str(), why.c_str());

@@ -53,6 +53,7 @@ int on_ready(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR main, LONG_PTR)
     MonitorState *m = g_monitor;
     packet_startup(m);
     SendMessageA(m->panel->hwnd, MON_FILL_ADAPTERS, 0, 0);
+    settings_load(m); /* after the adapters: the box offers the MAC saved */
     ShowWindow(reinterpret_cast<HWND>(main), SW_SHOWNORMAL);
     if (m->grab_file != nullptr)
         PostMessageA(m->panel->hwnd, MON_GRAB, 0, 0);

@@ -174,6 +174,18 @@ struct LampState {
     DWORD last_row; /* GetTickCount of the last of them */
 };
 
+/* Line endings appended to serial and socket writes. */
+enum { EOL_NONE, EOL_CR, EOL_LF, EOL_CRLF, EOL_COUNT };
+
+/* The log menu's choices, remembered with the settings; all off at first, so
+ * the window behaves as it always did until the user asks (window thread). */
+struct Choices {
+    bool show_times; /* rows shown from then on start with hh:mm:ss.mmm */
+    bool show_sent;  /* every write logs a row tagged "OnSend" */
+    bool hex_writes; /* the serial and packet data fields take hex pairs */
+    int line_ending; /* EOL_*, after the text of serial and socket writes */
+};
+
 struct MonitorState {
     xwidget *panel;
     Control controls[ROW_COUNT];
@@ -187,6 +199,8 @@ struct MonitorState {
     LogPath log;
     LampState lamps[ROW_COUNT]; /* the entries of the four lamps */
     const char *grab_file;      /* --grab: the PNG to write once the window shows */
+    Choices choices;
+    std::string config_file; /* the settings' INI file; empty: none read or written */
 };
 
 /* Set by on_init; the window procedures and channel callbacks reach the
@@ -197,12 +211,24 @@ extern MonitorState *g_monitor;
 extern const AppCallbacks kMonitorCallbacks;
 
 /* ---- layout.cpp ---- */
+enum FieldKind { FIELD_TEXT, FIELD_BOX, FIELD_CHECK, FIELD_OTHER };
+/* What the row's control holds: an edit's text, a combo box's selection, a
+ * check box's state, or none of them (buttons, lamps, the list). */
+FieldKind field_kind(Row row);
 /* Creates the 41 controls of the layout table on the panel window. */
 void create_controls(MonitorState *m, HINSTANCE instance);
 /* Frees the controls' wrappers once their windows are gone. */
 void free_controls(MonitorState *m);
 /* The socket OPEN and Write and the other subclassed controls' procedure. */
 LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+/* ---- settings.cpp ---- */
+/* The controls and choices from config_file (none when it is empty or
+ * missing; each value the file lacks or no box offers keeps its default). */
+void settings_load(MonitorState *m);
+/* The controls and choices to config_file, whole; a failure is said on
+ * standard error. */
+void settings_save(MonitorState *m);
 
 /* ---- log_path.cpp ---- */
 /* Adds one numbered row to the log list; from any thread (rows from other

@@ -88,6 +88,7 @@ bool run_command(UINT msg, WPARAM wparam, LPARAM lparam)
 
 void close_channels(MonitorState *m)
 {
+    settings_save(m); /* the controls are still there */
     if (m->socket.channel)
         socket_close(m);
     if (m->shm)

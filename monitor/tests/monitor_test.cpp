@@ -390,7 +390,7 @@ TEST_F(Monitor, SharedMemoryOnTheDefaultKeyIsSharedWithAnotherProgram)
 TEST(Program, GrabShowsTheWindowAndExits)
 {
     const std::string png = "/tmp/trafview-" + std::to_string(getpid()) + ".png";
-    ASSERT_EQ(system(("cd / && " TV_OUT "/trafview --grab " + png).c_str()), 0);
+    ASSERT_EQ(system(("cd / && " TV_OUT "/trafview --no-config --grab " + png).c_str()), 0);
     QImage img(QString::fromStdString(png));
     unlink(png.c_str());
     ASSERT_FALSE(img.isNull());

@@ -30,6 +30,14 @@ PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
  * when it does not fit, the size it needs with the terminator (0 on failure). */
 PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf);
 
+/* ---- folders and files by name ---- */
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+/* FALSE with ERROR_ALREADY_EXISTS when the folder is there, ERROR_PATH_NOT_FOUND
+ * when its parent is not. */
+PLATFORM_API BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);
+PLATFORM_API BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+PLATFORM_API BOOL DeleteFileA(LPCSTR path);
+
 /* ---- handles ---- */
 PLATFORM_API BOOL CloseHandle(HANDLE h);
 
