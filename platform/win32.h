@@ -10,6 +10,7 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 #include "win32/commctrl.h"
+#include "win32/menu.h"
 #include "win32/com.h"
 #include "win32/shell.h"
 #include "win32/mapping.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -104,3 +106,27 @@ TEST(Module, FileNames)
 }
 
 } // namespace
+
+TEST(Files, FoldersAreMadeAndFilesRenamedOrDeletedWithWindowsErrors)
+{
+    char dir[] = "/tmp/tvfilesXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string top = dir, sub = top + "/a", deep = top + "/x/y";
+    EXPECT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectoryA(deep.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    const std::string one = sub + "/one", two = sub + "/two";
+    for (const std::string &f : {one, two})
+        fclose(fopen(f.c_str(), "w"));
+    EXPECT_FALSE(MoveFileExA(one.c_str(), two.c_str(), 0)) << "an existing target is kept";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(MoveFileExA(one.c_str(), two.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileA(two.c_str()));
+    EXPECT_FALSE(DeleteFileA(two.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(rmdir(sub.c_str()), 0);
+    EXPECT_EQ(rmdir(dir), 0);
+}

@@ -243,6 +243,8 @@ extern "C" HGDIOBJ GetStockObject(int which)
             stock[i] = ui::gdi_insert(o);
         }
     });
+    if (which == DEFAULT_GUI_FONT || which == ANSI_FIXED_FONT)
+        return ui::stock_font(which);
     if (which < 0 || which > NULL_BRUSH) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

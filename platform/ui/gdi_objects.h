@@ -6,12 +6,13 @@
 #include "ui_internal.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 
 namespace ui {
 
 struct GdiObject {
-    enum Kind { Brush, Bitmap, Icon, Dc } kind;
+    enum Kind { Brush, Bitmap, Icon, Dc, Font } kind;
     explicit GdiObject(Kind k) : kind(k) {}
     bool stock = false;
     QColor color;                /* Brush */
@@ -22,7 +23,13 @@ struct GdiObject {
     int bk_mode = OPAQUE;        /* Dc */
     COLORREF bk_color = RGB(255, 255, 255);
     COLORREF text_color = 0;
+    QFont font; /* Font */
 };
+
+/* The Qt font of an HFONT; false when it is none. */
+bool font_of(HFONT h, QFont *out);
+/* DEFAULT_GUI_FONT and ANSI_FIXED_FONT (gdi.cpp's stock objects). */
+HGDIOBJ stock_font(int which);
 
 HGDIOBJ gdi_insert(const GdiObject &obj);
 /* A copy of the object (kind checked by the caller); false when unknown. */

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWidget>
 #include <QPainter>
 
 namespace {
@@ -49,6 +50,11 @@ protected:
         UINT msg = mouse_message(t, me->button());
         HWND hwnd = own_hwnd(watched);
         if (msg == 0 || hwnd == nullptr)
+            return false;
+        /* An event a child left unhandled goes on to its parents; on Windows
+         * only the window under the mouse is told. */
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget != nullptr && widget->childAt(me->position().toPoint()) != nullptr)
             return false;
         WPARAM keys = 0;
         if (me->buttons() & Qt::LeftButton)

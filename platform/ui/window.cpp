@@ -1,5 +1,6 @@
 /* The window table, window creation and destruction, and the procedure
  * chain (DefWindowProcA, CallWindowProcA). */
+#include "gdi_objects.h"
 #include "ui_internal.h"
 
 #include <QAbstractScrollArea>
@@ -325,9 +326,26 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
             w->widget->setWindowIcon(QIcon(QPixmap::fromImage(img)));
         return reinterpret_cast<LRESULT>(old);
     }
-    case WM_SETFONT:
-        w->font = reinterpret_cast<HFONT>(wparam);
+    case WM_RBUTTONUP: { /* a right click asks for the window's context menu */
+        QPoint at(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        if (w->widget)
+            at = w->widget->mapToGlobal(at);
+        ui::deliver(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x(), at.y()));
         return 0;
+    }
+    case WM_CONTEXTMENU: /* a child's goes to its parent */
+        if ((w->style & WS_CHILD) && w->parent != nullptr)
+            return ui::deliver(w->parent, WM_CONTEXTMENU, wparam, lparam);
+        return 0;
+    case WM_SETFONT: { /* null gives the widget Qt's default font back */
+        w->font = reinterpret_cast<HFONT>(wparam);
+        QFont f;
+        if (w->widget && ui::font_of(w->font, &f))
+            w->widget->setFont(f);
+        else if (w->widget && w->font == nullptr)
+            w->widget->setFont(QFont());
+        return 0;
+    }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(w->font);
     default:

@@ -66,6 +66,32 @@ typedef struct _ICONINFO {
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
 #define HOLLOW_BRUSH NULL_BRUSH
+#define ANSI_FIXED_FONT 11
+#define DEFAULT_GUI_FONT 17
+
+/* ---- fonts ---- */
+#define FW_DONTCARE 0
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DEFAULT_PITCH 0
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+/* A negative height is the characters' height in pixels, a positive one the
+ * cell's; FIXED_PITCH or FF_MODERN asks for a fixed-pitch face when the named
+ * one is missing. Width, angles, charset, precision and quality are taken
+ * as given and not used. */
+PLATFORM_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                               DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision,
+                               DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCSTR face);
 
 /* Background modes. */
 #define TRANSPARENT 1

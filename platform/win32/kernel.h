@@ -30,6 +30,18 @@ PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
  * when it does not fit, the size it needs with the terminator (0 on failure). */
 PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf);
 
+/* ---- global memory (the clipboard's blocks) ---- */
+typedef HANDLE HGLOBAL;
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+PLATFORM_API LPVOID GlobalLock(HGLOBAL memory);
+PLATFORM_API BOOL GlobalUnlock(HGLOBAL memory);
+PLATFORM_API SIZE_T GlobalSize(HGLOBAL memory);
+PLATFORM_API HGLOBAL GlobalFree(HGLOBAL memory); /* null, or the block when it cannot be freed */
+
 /* ---- folders and files by name ---- */
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 /* FALSE with ERROR_ALREADY_EXISTS when the folder is there, ERROR_PATH_NOT_FOUND

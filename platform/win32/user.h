@@ -79,6 +79,7 @@ PLATFORM_API const BYTE *PlatformFindResource(HINSTANCE module, WORD type, WORD 
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_CONTEXTMENU 0x007B /* wParam the window clicked, lParam the screen point (-1: the keyboard) */
 #define WM_TIMER 0x0113
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORBTN 0x0135

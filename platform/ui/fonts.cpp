@@ -1,0 +1,63 @@
+/* Fonts: CreateFontA, the stock fonts and what WM_SETFONT shows. The GUI
+ * font is an 11-pixel sans face, the size of the dialog font at 96 dots an
+ * inch, so the texts of small controls fit as they do on Windows. */
+#include "gdi_objects.h"
+
+#include <mutex>
+
+extern "C" HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD strike_out,
+                             DWORD, DWORD, DWORD, DWORD, DWORD pitch_and_family, LPCSTR face)
+{
+    ui::GdiObject o(ui::GdiObject::Font);
+    QFont &f = o.font;
+    if (face != nullptr && face[0] != '\0')
+        f.setFamily(QString::fromLatin1(face));
+    const bool fixed = (pitch_and_family & 0x03) == FIXED_PITCH || (pitch_and_family & 0xF0) == FF_MODERN;
+    if (fixed) {
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+    }
+    if (height != 0)
+        f.setPixelSize(height < 0 ? -height : height * 4 / 5); /* a cell holds about a fifth of leading */
+    if (weight != FW_DONTCARE)
+        f.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
+    f.setItalic(italic != 0);
+    f.setUnderline(underline != 0);
+    f.setStrikeOut(strike_out != 0);
+    return static_cast<HFONT>(ui::gdi_insert(o));
+}
+
+namespace ui {
+
+bool font_of(HFONT h, QFont *out)
+{
+    GdiObject o(GdiObject::Font);
+    if (h == nullptr || !gdi_get(h, &o) || o.kind != GdiObject::Font)
+        return false;
+    *out = o.font;
+    return true;
+}
+
+HGDIOBJ stock_font(int which)
+{
+    static HGDIOBJ gui = nullptr, fixed = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GdiObject g(GdiObject::Font);
+        g.stock = true;
+        g.font.setFamily("DejaVu Sans");
+        g.font.setStyleHint(QFont::SansSerif);
+        g.font.setPixelSize(11);
+        gui = gdi_insert(g);
+        GdiObject f(GdiObject::Font);
+        f.stock = true;
+        f.font.setFamily("DejaVu Sans Mono");
+        f.font.setStyleHint(QFont::TypeWriter);
+        f.font.setFixedPitch(true);
+        f.font.setPixelSize(12);
+        fixed = gdi_insert(f);
+    });
+    return which == DEFAULT_GUI_FONT ? gui : fixed;
+}
+
+} // namespace ui
