@@ -8,7 +8,7 @@ namespace {
 
 enum Kind { COMBO, EDIT, EDIT_NO_SCROLL, BUTTON, CHECK, LAMP, LIST };
 /* What a subclassed control does before its own handling. */
-enum Role { PLAIN, ACTION, OPEN, MODE, MSG_BAR };
+enum Role { PLAIN, ACTION, OPEN, MODE, MSG_BAR, ENTER };
 
 const DWORD kChild = WS_CHILD | WS_VISIBLE;
 const DWORD kStyles[] = {
@@ -30,7 +30,7 @@ struct Layout {
     const char *pick; /* the selected item */
     bool disabled;
     Role role;
-    UINT open_msg;  /* ACTION: the command; OPEN: the open command */
+    UINT open_msg;  /* ACTION: the command; OPEN: the open command; ENTER: the command of Enter */
     UINT close_msg; /* OPEN: the close command */
     Row lamp;       /* OPEN: the channel's lamp */
 };
@@ -46,18 +46,18 @@ const Layout kLayout[ROW_COUNT] = {
     {COMBO, 1012, 470, 10, 80, 500, "ASCII|HEX", "ASCII", false, MODE, 0, 0, ROW_COUNT},
     {CHECK, 1040, 555, 10, 15, 15, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {LAMP, 1013, 575, 10, 16, 16, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
-    {EDIT, 1011, 5, 35, 500, 20, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
+    {EDIT, 1011, 5, 35, 500, 20, nullptr, nullptr, false, ENTER, MON_SOCKET_WRITE, 0, ROW_COUNT},
     {BUTTON, 1006, 510, 35, 80, 20, "Write", nullptr, true, ACTION, MON_SOCKET_WRITE, 0, ROW_COUNT},
     {COMBO, 1014, 5, 60, 150, 500, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {BUTTON, 1017, 160, 60, 80, 20, "OPEN", nullptr, false, OPEN, MON_PACKET_OPEN, MON_PACKET_CLOSE, ROW_PACKET_LAMP},
-    {EDIT, 1015, 245, 60, 240, 20, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
+    {EDIT, 1015, 245, 60, 240, 20, nullptr, nullptr, false, ENTER, MON_PACKET_WRITE, 0, ROW_COUNT},
     {BUTTON, 1006, 490, 60, 80, 20, "Write", nullptr, true, ACTION, MON_PACKET_WRITE, 0, ROW_COUNT},
     {LAMP, 1018, 575, 60, 16, 16, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {EDIT, 1019, 5, 85, 50, 20, "2654", nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {EDIT, 1025, 60, 85, 50, 20, "10240", nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {EDIT, 1026, 285, 85, 30, 20, "0", nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {BUTTON, 1020, 115, 85, 50, 20, "OPEN", nullptr, false, OPEN, MON_SHM_OPEN, MON_SHM_CLOSE, ROW_SHM_LAMP},
-    {EDIT, 1023, 170, 85, 110, 20, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
+    {EDIT, 1023, 170, 85, 110, 20, nullptr, nullptr, false, ENTER, MON_SHM_WRITE, 0, ROW_COUNT},
     {EDIT, 1027, 320, 85, 30, 20, "1", nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {COMBO, 1029, 355, 85, 50, 200, "bit|BYTE|word|int|unknown", "BYTE", false, PLAIN, 0, 0, ROW_COUNT},
     {BUTTON, 1021, 410, 85, 50, 20, "Write", nullptr, true, ACTION, MON_SHM_WRITE, 0, ROW_COUNT},
@@ -71,7 +71,7 @@ const Layout kLayout[ROW_COUNT] = {
     {EDIT, 1033, 305, 110, 50, 20, "0", nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {BUTTON, 1036, 520, 110, 50, 20, "OPEN", nullptr, false, OPEN, MON_SERIAL_OPEN, MON_SERIAL_CLOSE, ROW_SERIAL_LAMP},
     {LAMP, 1037, 575, 110, 50, 20, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
-    {EDIT_NO_SCROLL, 1038, 5, 135, 500, 20, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
+    {EDIT_NO_SCROLL, 1038, 5, 135, 500, 20, nullptr, nullptr, false, ENTER, MON_SERIAL_WRITE, 0, ROW_COUNT},
     {BUTTON, 1039, 510, 135, 80, 20, "Write", nullptr, true, ACTION, MON_SERIAL_WRITE, 0, ROW_COUNT},
     {BUTTON, 1041, 510, 160, 80, 20, "Clear", nullptr, false, ACTION, MON_CLEAR_LOG, 0, ROW_COUNT},
     {LIST, 1008, 5, 185, 585, 480, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
@@ -115,6 +115,16 @@ void press_open(xwidget *w, const Layout &row)
     SendMessageA(w->parent, opening ? row.open_msg : row.close_msg, 0, 0);
 }
 
+/* Enter in a data field: what its panel's Write button does, while the
+ * button is enabled (its channel is open). */
+void press_enter(xwidget *w, const Layout &row)
+{
+    for (int i = 0; i < ROW_COUNT; i++)
+        if (kLayout[i].role == ACTION && kLayout[i].open_msg == row.open_msg &&
+            IsWindowEnabled(g_monitor->controls[i].w->hwnd))
+            SendMessageA(w->parent, row.open_msg, 0, 0);
+}
+
 } // namespace
 
 FieldKind field_kind(Row row)
@@ -146,6 +156,11 @@ void create_controls(MonitorState *m, HINSTANCE instance)
         m->host->new_xwidget(&c.w);
         c.w->ops->create(c.w, 0, kClasses[row.kind], nullptr, kStyles[row.kind], row.x, row.y, row.w, row.h, panel,
                          reinterpret_cast<HMENU>(static_cast<intptr_t>(row.id)), instance);
+        /* the dialog font's size, as Windows programs give their controls, so
+         * the boxes' texts fit; the log in a fixed-pitch face, so hex columns
+         * and the tags line up */
+        c.w->ops->set_font(c.w,
+                           static_cast<HFONT>(GetStockObject(row.kind == LIST ? ANSI_FIXED_FONT : DEFAULT_GUI_FONT)));
         fill(c.w, row);
         if (row.disabled)
             c.w->ops->enable(c.w, FALSE);
@@ -172,7 +187,9 @@ void free_controls(MonitorState *m)
 }
 
 /* Every subclassed control: its own handling first, then the procedure it
- * replaced. Buttons act when the mouse button goes down. */
+ * replaced. Buttons act when the mouse button goes down; the second press of
+ * a double click arrives as WM_LBUTTONDBLCLK and acts as well, so every press
+ * of Write, Read, Dump, Clear and MSG counts (OPEN toggles once a click). */
 LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     const int i = row_of(hwnd);
@@ -185,13 +202,16 @@ LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         w->ops->cb_get_selection(w, text);
         if (text[0] != '\0')
             __atomic_store_n(&g_monitor->display_mode, text[0], __ATOMIC_RELAXED);
-    } else if (msg == WM_LBUTTONDOWN) {
+    } else if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
         if (row.role == ACTION)
             SendMessageA(w->parent, row.open_msg, 0, 0);
-        else if (row.role == OPEN)
+        else if (row.role == OPEN && msg == WM_LBUTTONDOWN)
             press_open(w, row);
         else if (row.role == MSG_BAR)
             message_bar(g_monitor);
+    } else if (msg == WM_KEYDOWN && wparam == VK_RETURN && row.role == ENTER) {
+        press_enter(w, row);
+        return 0;
     }
     return CallWindowProcA(w->old_proc, hwnd, msg, wparam, lparam);
 }

@@ -64,7 +64,11 @@ void apply_rows(const std::vector<PendingRow> &rows)
         char number[16];
         snprintf(number, sizeof number, "%d", count + 1);
         log->ops->lv_set_item(log, count, 0, number);
-        log->ops->lv_set_item(log, count, 1, rows[i].text.c_str());
+        if (m->choices.show_times) /* hh:mm:ss.mmm of the local time */
+            log->ops->lv_set_item(log, count, 1,
+                                  (iso_local_time(rows[i].micros).substr(11, 12) + " " + rows[i].text).c_str());
+        else
+            log->ops->lv_set_item(log, count, 1, rows[i].text.c_str());
     }
     log->ops->lv_select(log, count - 1);
     m->log.applied += rows.size();

@@ -37,6 +37,18 @@ enum {
     MON_SOCKET_CLOSE = 3679,
 };
 
+/* ---- the log menu's items (WM_COMMAND ids, lParam 0) ---- */
+enum {
+    LOG_MENU_COPY_ROW = 3700,
+    LOG_MENU_COPY_ALL,
+    LOG_MENU_SAVE,
+    LOG_MENU_TIMES,
+    LOG_MENU_SENT,
+    LOG_MENU_HEX_WRITES,
+    LOG_MENU_CLEAR,
+    LOG_MENU_EOL, /* LOG_MENU_EOL + EOL_NONE ... + EOL_CRLF */
+};
+
 /* ---- rows of the layout table (index into MonitorState::controls) ---- */
 enum Row {
     ROW_ROLE,
@@ -200,6 +212,7 @@ struct MonitorState {
     LampState lamps[ROW_COUNT]; /* the entries of the four lamps */
     const char *grab_file;      /* --grab: the PNG to write once the window shows */
     Choices choices;
+    int menu_row;            /* the log row the menu was opened on, -1 for none (window thread) */
     std::string config_file; /* the settings' INI file; empty: none read or written */
 };
 
@@ -221,6 +234,12 @@ void create_controls(MonitorState *m, HINSTANCE instance);
 void free_controls(MonitorState *m);
 /* The socket OPEN and Write and the other subclassed controls' procedure. */
 LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+/* ---- log_menu.cpp ---- */
+/* The log list's menu at the screen point at (-1: from the keyboard). */
+void log_menu(MonitorState *m, LPARAM at);
+/* A menu item chosen: true when id is one of the menu's. */
+bool log_menu_command(MonitorState *m, UINT id);
 
 /* ---- settings.cpp ---- */
 /* The controls and choices from config_file (none when it is empty or
@@ -276,6 +295,16 @@ bool is_ipv4(const char *text);
 /* A failed open: the row saying why, tagged with the panel, and the OPEN
  * button shown again (the panel's close puts back the rest). */
 void open_failed(Row button, const char *tag, const std::string &why);
+
+/* ---- write_data.cpp ---- */
+/* The bytes a data field's Write sends: its text as typed, or its hex pairs
+ * when hex; the line ending chosen in the log menu added when with_ending
+ * and there is something to send. False, with a row tagged tag naming the
+ * bad group, when a hex group is bad. */
+bool field_bytes(Row field, bool hex, bool with_ending, const char *tag, std::string *out);
+/* "Show sent data": a row tagged "OnSend" with the bytes a write sent, in the
+ * display mode, with the channel's lamp. */
+void sent_row(Row lamp, const std::string &bytes);
 
 /* ---- socket_panel.cpp ---- */
 void socket_open(MonitorState *m);

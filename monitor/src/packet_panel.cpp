@@ -102,13 +102,18 @@ void packet_close(MonitorState *m)
     set_lamp(ROW_PACKET_LAMP, LAMP_CLOSED);
 }
 
-/* The typed characters as they are, in both modes. */
+/* The typed characters as they are in both modes, or hex pairs when the log
+ * menu asks for them. */
 void packet_write(MonitorState *m)
 {
-    char text[1024];
-    control_text(ROW_PACKET_DATA, text, sizeof text);
-    if (m->adapters.capture && text[0] != '\0' && m->adapters.capture->Write(text, static_cast<int>(strlen(text))) < 0)
+    std::string frame;
+    if (!m->adapters.capture || !field_bytes(ROW_PACKET_DATA, m->choices.hex_writes, false, "Capture", &frame) ||
+        frame.empty())
+        return;
+    if (m->adapters.capture->Write(&frame[0], static_cast<int>(frame.size())) < 0)
         log_row("Capture", "write failed: the frame was not sent");
+    else
+        sent_row(ROW_PACKET_LAMP, frame);
 }
 
 void packet_end(MonitorState *m)

@@ -119,10 +119,19 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)
             lamp_timer();
         break;
-    case WM_COMMAND: /* the echo box, clicked: the channel's threads read its copy */
+    case WM_COMMAND: /* the echo box, clicked: the channel's threads read its copy; or a log menu item */
         if (g_monitor != nullptr && g_monitor->controls[ROW_ECHO].w != nullptr &&
             reinterpret_cast<HWND>(lparam) == g_monitor->controls[ROW_ECHO].w->hwnd)
             mirror_echo();
+        else if (g_monitor != nullptr && lparam == 0 && log_menu_command(g_monitor, LOWORD(wparam)))
+            return 0;
+        break;
+    case WM_CONTEXTMENU:
+        if (g_monitor != nullptr && g_monitor->controls[ROW_LOG].w != nullptr &&
+            reinterpret_cast<HWND>(wparam) == g_monitor->controls[ROW_LOG].w->hwnd) {
+            log_menu(g_monitor, lparam);
+            return 0;
+        }
         break;
     case WM_DESTROY: /* the window closes: open channels are closed on the way out */
         if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)

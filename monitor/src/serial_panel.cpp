@@ -89,8 +89,11 @@ void serial_close(MonitorState *m)
 /* The typed characters as they are, in both modes. */
 void serial_write(MonitorState *m)
 {
-    char text[1024];
-    control_text(ROW_SERIAL_DATA, text, sizeof text);
-    if (m->serial.line && m->serial.line->Write(text, static_cast<int>(strlen(text))) < 0)
+    std::string data;
+    if (!m->serial.line || !field_bytes(ROW_SERIAL_DATA, m->choices.hex_writes, true, "Serial", &data) || data.empty())
+        return;
+    if (m->serial.line->Write(&data[0], static_cast<int>(data.size())) < 0)
         log_row("Serial", "write failed: the device is gone or refused it");
+    else
+        sent_row(ROW_SERIAL_LAMP, data);
 }

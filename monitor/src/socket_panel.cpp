@@ -107,15 +107,16 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
 bool tcp_server(const SocketPanel *s) { return s->protocol[0] == 'T' && s->role[0] == 'S'; }
 
 /* A row when a send failed; sends that went out are not logged. */
-void report_send(int rc, const char *what)
+bool report_send(int rc, const char *what)
 {
     if (rc < 0)
         log_row("Socket", std::string(what) + " not sent: " + code_text(rc));
+    return rc >= 0;
 }
 
 /* The TCP server's clients get what is typed, each of them; a row says how
- * many. */
-void send_to_clients(SocketPanel *s, const char *bytes, int n)
+ * many. True when one got it. */
+bool send_to_clients(SocketPanel *s, const char *bytes, int n)
 {
     int sent = 0, failed = 0;
     for (int i = 0; i < MON_CLIENTS; i++) {
@@ -130,6 +131,7 @@ void send_to_clients(SocketPanel *s, const char *bytes, int n)
         snprintf(row, sizeof row, "%d bytes sent to %d client%s%s", n, sent, sent == 1 ? "" : "s",
                  failed > 0 ? (", " + std::to_string(failed) + " failed").c_str() : "");
     log_row("Socket", row);
+    return sent > 0;
 }
 
 /* The viewer program named by TRAFVIEW_VIEWER, with the camera host of
@@ -236,26 +238,18 @@ void socket_close(MonitorState *m)
 void socket_write(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
-    char text[1024], bytes[1024];
-    control_text(ROW_SOCKET_DATA, text, sizeof text);
     char protocol[256], role[256];
     selection_text(ROW_PROTOCOL, protocol);
     selection_text(ROW_ROLE, role);
-    if (s->channel && text[0] != '\0') {
-        int n;
-        std::string bad;
-        if (display_mode() == 'A') {
-            n = static_cast<int>(strlen(text));
-            memcpy(bytes, text, static_cast<size_t>(n));
-        } else {
-            n = hex_bytes(text, bytes, &bad, g_monitor->host->hex_to_digit);
-        }
-        if (n < 0) {
-            log_row("Socket", "bad hex group \"" + bad + "\": nothing sent");
-        } else if (protocol[0] == 'T' && tcp_server(s)) {
-            send_to_clients(s, bytes, n);
+    std::string data;
+    if (s->channel && field_bytes(ROW_SOCKET_DATA, display_mode() == 'H', true, "Socket", &data) && !data.empty()) {
+        char *bytes = &data[0];
+        const int n = static_cast<int>(data.size());
+        bool sent = false;
+        if (protocol[0] == 'T' && tcp_server(s)) {
+            sent = send_to_clients(s, bytes, n);
         } else if (protocol[0] == 'T') {
-            report_send(s->channel->Send(0, bytes, n), "write");
+            sent = report_send(s->channel->Send(0, bytes, n), "write");
         } else {
             char address[32], port_text[8];
             int port = 0;
@@ -266,8 +260,10 @@ void socket_write(MonitorState *m)
             else if (!number_in(port_text, 1, 65535, &port))
                 log_row("Socket", std::string("invalid port ") + port_text + ": nothing sent");
             else
-                report_send(s->channel->SendTo(0, bytes, n, address, static_cast<short>(port)), "write");
+                sent = report_send(s->channel->SendTo(0, bytes, n, address, static_cast<short>(port)), "write");
         }
+        if (sent)
+            sent_row(ROW_SOCKET_LAMP, data);
     }
     if (s->channel && role[0] == 'C' && is_checked(ROW_REPLY_READ)) {
         char buffer[1024], address[32] = "";

@@ -1,6 +1,7 @@
 /* Fonts: CreateFontA, the stock fonts and what WM_SETFONT shows. The GUI
- * font is an 11-pixel sans face, the size of the dialog font at 96 dots an
- * inch, so the texts of small controls fit as they do on Windows. */
+ * font takes the room the dialog font takes on Windows at 96 dots an inch
+ * (11 pixels of a narrow face): DejaVu Sans runs wider, so 10 of its pixels,
+ * and the texts of small controls fit as they do on Windows. */
 #include "gdi_objects.h"
 
 #include <mutex>
@@ -47,7 +48,7 @@ HGDIOBJ stock_font(int which)
         g.stock = true;
         g.font.setFamily("DejaVu Sans");
         g.font.setStyleHint(QFont::SansSerif);
-        g.font.setPixelSize(11);
+        g.font.setPixelSize(10);
         gui = gdi_insert(g);
         GdiObject f(GdiObject::Font);
         f.stock = true;

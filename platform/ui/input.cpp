@@ -1,10 +1,11 @@
 /* The Qt side of ordinary windows: painting through WM_PAINT, closing
- * through WM_CLOSE, and mouse buttons delivered to window procedures before
- * Qt handles them. */
+ * through WM_CLOSE, and mouse buttons and key presses delivered to window
+ * procedures before Qt handles them. */
 #include "ui_internal.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QPainter>
@@ -34,6 +35,30 @@ UINT mouse_message(QEvent::Type type, Qt::MouseButton button)
     }
 }
 
+/* The virtual key of a Qt key, 0 for keys without one here. */
+WPARAM virtual_key(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    default:
+        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+            return static_cast<WPARAM>(key); /* Qt's codes are the ASCII ones, as the virtual keys */
+        return 0;
+    }
+}
+
 /* Qt goes on with the event only when the procedure chain reached
  * DefWindowProcA (a built-in control's procedure passes it on there). */
 class InputFilter : public QObject {
@@ -44,6 +69,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         QEvent::Type t = event->type();
+        if (t == QEvent::KeyPress) { /* WM_KEYDOWN to the window with the focus */
+            const WPARAM key = virtual_key(static_cast<QKeyEvent *>(event)->key());
+            HWND hwnd = own_hwnd(watched);
+            return key != 0 && hwnd != nullptr && !ui::deliver_input(hwnd, WM_KEYDOWN, key, 1);
+        }
         if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
             return false;
         auto *me = static_cast<QMouseEvent *>(event);
@@ -61,7 +91,12 @@ protected:
             keys |= MK_LBUTTON;
         if (me->buttons() & Qt::RightButton)
             keys |= MK_RBUTTON;
+        /* client coordinates of the window: a viewport's are moved by the
+         * header and frame around it */
         QPoint p = me->position().toPoint();
+        std::shared_ptr<ui::Window> w = ui::find(hwnd);
+        if (widget != nullptr && w && w->widget && w->widget != widget && w->widget->isAncestorOf(widget))
+            p = widget->mapTo(w->widget.data(), p);
         return !ui::deliver_input(hwnd, msg, keys, MAKELPARAM(p.x(), p.y()));
     }
 };

@@ -104,6 +104,21 @@ BOOL get_window_rect(HWND hwnd, LPRECT rect)
 using ui::on_owner;
 using ui::Window;
 
+extern "C" BOOL ScreenToClient(HWND hwnd, POINT *point)
+{
+    if (point == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return on_owner<BOOL>(hwnd, FALSE, [&](Window &w) {
+        if (!w.widget)
+            return FALSE;
+        const QPoint p = w.widget->mapFromGlobal(QPoint(point->x, point->y));
+        *point = POINT{p.x(), p.y()};
+        return TRUE;
+    });
+}
+
 extern "C" BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
     (void)repaint; /* Qt repaints what moved */

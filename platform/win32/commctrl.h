@@ -31,6 +31,7 @@
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
 #define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
+#define LVM_SUBITEMHITTEST (LVM_FIRST + 57)
 
 #define LVIF_TEXT 0x0001
 #define LVIF_STATE 0x0008
@@ -60,6 +61,19 @@ typedef struct tagLVITEMA {
     int *piColFmt;
     int iGroup;
 } LVITEMA, LVITEM;
+
+#define LVHT_NOWHERE 0x0001
+#define LVHT_ONITEMLABEL 0x0004
+
+/* LVM_SUBITEMHITTEST: pt in the list's client coordinates; the row (iItem,
+ * also the result) and column under it, or -1 with LVHT_NOWHERE. */
+typedef struct tagLVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+    int iSubItem;
+    int iGroup;
+} LVHITTESTINFO;
 
 typedef struct tagLVCOLUMNA {
     UINT mask;

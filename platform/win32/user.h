@@ -74,7 +74,13 @@ PLATFORM_API const BYTE *PlatformFindResource(HINSTANCE module, WORD type, WORD 
 #define WM_SETICON 0x0080
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
-#define WM_KEYDOWN 0x0100
+#define WM_KEYDOWN 0x0100 /* wParam the virtual key: VK_*, or '0'-'9' and 'A'-'Z' */
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_DELETE 0x2E
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
@@ -290,8 +296,10 @@ PLATFORM_API ULONG_PTR SetClassLongA(HWND hwnd, int index, LONG_PTR value);
  * client area have the same size. */
 PLATFORM_API BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags); /* in platform */
-PLATFORM_API BOOL GetWindowRect(HWND hwnd, LPRECT rect);                                         /* in platform */
-PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT uparam, LPVOID pvparam, UINT winini);  /* in platform */
+/* A screen point to the window's client coordinates (platform_ui). */
+PLATFORM_API BOOL ScreenToClient(HWND hwnd, POINT *point);
+PLATFORM_API BOOL GetWindowRect(HWND hwnd, LPRECT rect);                                        /* in platform */
+PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT uparam, LPVOID pvparam, UINT winini); /* in platform */
 PLATFORM_API BOOL GetClientRect(HWND hwnd, LPRECT rect);
 PLATFORM_API BOOL ShowWindow(HWND hwnd, int cmd);
 PLATFORM_API BOOL IsWindowVisible(HWND hwnd);

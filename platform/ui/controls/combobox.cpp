@@ -5,8 +5,36 @@
 #include "../ui_internal.h"
 
 #include <QComboBox>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
 
 namespace {
+
+/* Windows' room for a drop-down list's text: a 2-pixel frame, the arrow
+ * button as wide as a scroll bar (17 pixels) and 3 pixels before the text.
+ * Qt's own styles take about twice as much, which clipped "BYTE" in the
+ * 50-pixel boxes programs lay out for Windows. */
+class WindowsComboMetrics : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex *option, SubControl sc,
+                         const QWidget *widget) const override
+    {
+        if (cc != CC_ComboBox || (sc != SC_ComboBoxArrow && sc != SC_ComboBoxEditField))
+            return QProxyStyle::subControlRect(cc, option, sc, widget);
+        const QRect r = option->rect;
+        const int frame = 2, arrow = 17, before_text = 3;
+        if (sc == SC_ComboBoxArrow)
+            return QRect(r.right() - frame - arrow + 1, r.top() + frame, arrow, r.height() - 2 * frame);
+        return QRect(r.left() + before_text, r.top() + frame, r.width() - before_text - frame - arrow,
+                     r.height() - 2 * frame);
+    }
+};
+
+QStyle *combo_style()
+{
+    static QStyle *style = new WindowsComboMetrics; /* lives as long as the process, as Qt's own styles */
+    return style;
+}
 
 bool valid(const QComboBox *c, WPARAM i) { return i < static_cast<WPARAM>(c->count()); }
 
@@ -27,6 +55,7 @@ namespace ui {
 QWidget *make_combobox(DWORD style, QWidget *parent)
 {
     auto *c = new QComboBox(parent);
+    c->setStyle(combo_style());
     c->setEditable((style & CBS_DROPDOWNLIST) == CBS_DROPDOWN);
     QObject::connect(c, &QComboBox::activated, c, [c](int) {
         HWND hwnd = hwnd_of(c);

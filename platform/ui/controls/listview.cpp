@@ -162,6 +162,16 @@ LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
                 return r;
         return -1;
     }
+    case LVM_SUBITEMHITTEST: {
+        auto *info = reinterpret_cast<LVHITTESTINFO *>(lparam);
+        if (info == nullptr)
+            return -1;
+        const QModelIndex at = t->indexAt(t->viewport()->mapFrom(t, QPoint(info->pt.x, info->pt.y)));
+        info->iItem = at.isValid() ? at.row() : -1;
+        info->iSubItem = at.isValid() ? at.column() : -1;
+        info->flags = at.isValid() ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+        return info->iItem;
+    }
     case LVM_ENSUREVISIBLE:
         if (row < 0 || row >= rows)
             return FALSE;
