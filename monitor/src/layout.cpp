@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Kind { COMBO, EDIT, EDIT_NO_SCROLL, BUTTON, CHECK, LAMP, LIST };
+enum Kind { COMBO, EDIT, EDIT_NO_SCROLL, BUTTON, CHECK, LAMP, LIST, ADAPTER_BOX };
 /* What a subclassed control does before its own handling. */
 enum Role { PLAIN, ACTION, OPEN, MODE, MSG_BAR, ENTER };
 
@@ -19,8 +19,10 @@ const DWORD kStyles[] = {
     kChild | BS_AUTOCHECKBOX,                        /* CHECK */
     0,                                               /* LAMP: made by lampkit */
     kChild | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, /* LIST */
+    /* ADAPTER_BOX: the list shows each MAC with its interface's name */
+    kChild | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
 };
-const char *const kClasses[] = {"combobox", "edit", "edit", "button", "button", nullptr, "SysListView32"};
+const char *const kClasses[] = {"combobox", "edit", "edit", "button", "button", nullptr, "SysListView32", "combobox"};
 
 struct Layout {
     Kind kind;
@@ -48,7 +50,7 @@ const Layout kLayout[ROW_COUNT] = {
     {LAMP, 1013, 575, 10, 16, 16, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {EDIT, 1011, 5, 35, 500, 20, nullptr, nullptr, false, ENTER, MON_SOCKET_WRITE, 0, ROW_COUNT},
     {BUTTON, 1006, 510, 35, 80, 20, "Write", nullptr, true, ACTION, MON_SOCKET_WRITE, 0, ROW_COUNT},
-    {COMBO, 1014, 5, 60, 150, 500, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
+    {ADAPTER_BOX, 1014, 5, 60, 150, 500, nullptr, nullptr, false, PLAIN, 0, 0, ROW_COUNT},
     {BUTTON, 1017, 160, 60, 80, 20, "OPEN", nullptr, false, OPEN, MON_PACKET_OPEN, MON_PACKET_CLOSE, ROW_PACKET_LAMP},
     {EDIT, 1015, 245, 60, 240, 20, nullptr, nullptr, false, ENTER, MON_PACKET_WRITE, 0, ROW_COUNT},
     {BUTTON, 1006, 490, 60, 80, 20, "Write", nullptr, true, ACTION, MON_PACKET_WRITE, 0, ROW_COUNT},
@@ -131,6 +133,7 @@ FieldKind field_kind(Row row)
 {
     switch (kLayout[row].kind) {
     case COMBO:
+    case ADAPTER_BOX:
         return FIELD_BOX;
     case EDIT:
     case EDIT_NO_SCROLL:

@@ -45,6 +45,7 @@ int on_create(LONG_PTR, LONG_PTR, LONG_PTR instance, LONG_PTR main, LONG_PTR)
                        nullptr, panel->hinstance != nullptr ? panel->hinstance : inst);
     panel->ops->set_bkcolor(panel, RGB(255, 255, 255));
     create_controls(m, inst);
+    add_tooltips(m, inst);
     return 0;
 }
 

@@ -145,6 +145,7 @@ struct AdapterList {
     std::optional<cPacket> capture; /* made at start-up, kept until the window closes */
     bool open;                      /* capture runs: closed on the way out */
     char texts[MON_ADAPTERS][18];
+    char names[MON_ADAPTERS][64]; /* each MAC's interface name, "" when none was found */
 };
 
 /* The serial panel's record: the five fields as they were at open. */
@@ -230,6 +231,10 @@ enum FieldKind { FIELD_TEXT, FIELD_BOX, FIELD_CHECK, FIELD_OTHER };
 FieldKind field_kind(Row row);
 /* Creates the 41 controls of the layout table on the panel window. */
 void create_controls(MonitorState *m, HINSTANCE instance);
+/* ---- tooltips.cpp ---- */
+/* A tooltip for every control: what it is and what it takes. */
+void add_tooltips(MonitorState *m, HINSTANCE instance);
+
 /* Frees the controls' wrappers once their windows are gone. */
 void free_controls(MonitorState *m);
 /* The socket OPEN and Write and the other subclassed controls' procedure. */
@@ -325,6 +330,12 @@ bool capture_setup(MonitorState *m, const char *pcap_file, const char *filter, s
 /* Start-up: the adapter list through the capture object made for the run. */
 void packet_startup(MonitorState *m);
 void fill_adapters(MonitorState *m);
+/* An item of the adapter box as its list shows it: the MAC, two blanks and
+ * the interface's name. */
+std::string adapter_item_text(const MonitorState *m, int index);
+/* WM_DRAWITEM of the adapter box: the item as adapter_item_text says, the
+ * box's own field with the MAC only. */
+void draw_adapter(const MonitorState *m, const DRAWITEMSTRUCT *item);
 void packet_open(MonitorState *m);
 void packet_close(MonitorState *m);
 void packet_write(MonitorState *m);

@@ -3,9 +3,11 @@
  * the data field sent as one frame. */
 #include "monitor.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,11 +61,64 @@ void packet_startup(MonitorState *m)
     a->mac_count = a->capture->GetMacList(a->mac_texts);
 }
 
+namespace {
+
+/* The interfaces' names by hardware address, from the adapter table of the
+ * monitor's network namespace (the one capture lists). */
+void find_names(AdapterList *a)
+{
+    ULONG size = 0;
+    if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW)
+        return;
+    std::vector<unsigned char> buffer(size);
+    auto *table = reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data());
+    if (GetAdaptersInfo(table, &size) != NO_ERROR)
+        return;
+    for (PIP_ADAPTER_INFO i = table; i != nullptr; i = i->Next) {
+        if (i->AddressLength != 6)
+            continue;
+        char mac[18];
+        snprintf(mac, sizeof mac, "%.02X:%.02X:%.02X:%.02X:%.02X:%.02X", i->Address[0], i->Address[1], i->Address[2],
+                 i->Address[3], i->Address[4], i->Address[5]);
+        for (int n = 0; n < a->mac_count && n < MON_ADAPTERS; n++)
+            if (strcmp(a->texts[n], mac) == 0 && a->names[n][0] == '\0')
+                snprintf(a->names[n], sizeof a->names[n], "%.63s", i->Description);
+    }
+}
+
+} // namespace
+
 void fill_adapters(MonitorState *m)
 {
     xwidget *box = m->controls[ROW_ADAPTER].w;
+    find_names(&m->adapters);
     for (int i = 0; i < m->adapters.mac_count && i < MON_ADAPTERS; i++)
         box->ops->cb_add(box, m->adapters.mac_texts[i]);
+    SendMessageA(box->hwnd, CB_SETDROPPEDWIDTH, 300, 0); /* room for the names beside the MACs */
+}
+
+std::string adapter_item_text(const MonitorState *m, int index)
+{
+    if (index < 0 || index >= m->adapters.mac_count || index >= MON_ADAPTERS)
+        return "";
+    const AdapterList &a = m->adapters;
+    return a.names[index][0] != '\0' ? std::string(a.texts[index]) + "  " + a.names[index] : a.texts[index];
+}
+
+void draw_adapter(const MonitorState *m, const DRAWITEMSTRUCT *item)
+{
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    RECT r = item->rcItem;
+    FillRect(item->hDC, &r,
+             reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(selected ? COLOR_HIGHLIGHT + 1 : COLOR_WINDOW + 1)));
+    const int index = static_cast<int>(item->itemID);
+    const std::string text = (item->itemState & ODS_COMBOBOXEDIT) && index >= 0 && index < m->adapters.mac_count
+                                 ? m->adapters.texts[index]
+                                 : adapter_item_text(m, index);
+    SetBkMode(item->hDC, TRANSPARENT);
+    SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    r.left += 3;
+    DrawTextA(item->hDC, text.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 /* A failed open (no adapter chosen, or none with that MAC opened) says why

@@ -113,7 +113,10 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         InvalidateRect(hwnd, nullptr, FALSE);
         break;
     case WM_DRAWITEM:
-        draw_lamp(static_cast<UINT>(wparam), reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
+        if (reinterpret_cast<DRAWITEMSTRUCT *>(lparam)->CtlType == ODT_COMBOBOX && g_monitor != nullptr)
+            draw_adapter(g_monitor, reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
+        else
+            draw_lamp(static_cast<UINT>(wparam), reinterpret_cast<DRAWITEMSTRUCT *>(lparam));
         break;
     case WM_TIMER:
         if (g_monitor != nullptr && g_monitor->panel != nullptr && g_monitor->panel->hwnd == hwnd)

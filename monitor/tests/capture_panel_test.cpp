@@ -45,7 +45,9 @@ protected:
 TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)
 {
     EXPECT_EQ(state_.adapters.mac_count, 1) << "va: lo has no hardware address";
-    EXPECT_EQ(text(ROW_ADAPTER), kMacAUpper) << "the first adapter is selected";
+    EXPECT_EQ(text(ROW_ADAPTER), kMacAUpper) << "the first adapter is selected; the box shows its MAC";
+    EXPECT_EQ(adapter_item_text(&state_, 0), kMacAUpper + std::string("  ") + pair.va())
+        << "the list shows the interface's name beside it";
     EXPECT_FALSE(IsWindowEnabled(hwnd(ROW_PACKET_WRITE)));
     press(ROW_PACKET_OPEN);
     EXPECT_EQ(text(ROW_PACKET_OPEN), "CLOSE");

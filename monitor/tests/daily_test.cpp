@@ -171,15 +171,14 @@ TEST_F(Daily, EnterSendsAndEveryPressCounts)
     type(ROW_SOCKET_DATA, "ping");
     key(ROW_SOCKET_DATA, Qt::Key_Return);
     EXPECT_EQ(receive(rx, 4), "ping");
-    closesocket(rx);
 
+    /* a double click as a button receives it: down, up, double click, up */
+    type(ROW_SOCKET_DATA, "x");
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        SendMessageA(hwnd(ROW_SOCKET_WRITE), msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, 0);
+    EXPECT_EQ(receive(rx, 2), "xx") << "two presses, two datagrams";
+    closesocket(rx);
     press(ROW_CLEAR);
-    for (int i = 0; i < 3; i++)
-        append_log("row");
-    QWidget *clear = widget_of(hwnd(ROW_CLEAR));
-    append_log("again");
-    QTest::mouseDClick(clear, Qt::LeftButton); /* press, release, double click, release */
-    EXPECT_EQ(rows(), 0);
     key(ROW_PACKET_DATA, Qt::Key_Return); /* no capture open: nothing to do */
     EXPECT_EQ(rows(), 0);
 }
@@ -203,6 +202,18 @@ TEST_F(Daily, BoxTextsFitAndTheLogIsFixedPitch)
             }
     }
     EXPECT_TRUE(QFontInfo(widget_of(hwnd(ROW_LOG))->font()).fixedPitch());
+}
+
+TEST_F(Daily, EveryControlSaysWhatItIsAndTakes)
+{
+    for (int row = 0; row < ROW_COUNT; row++) {
+        const Control &c = state_.controls[row];
+        QWidget *w = widget_of(c.led != nullptr ? c.led->widget->hwnd : c.w->hwnd);
+        ASSERT_NE(w, nullptr) << row;
+        EXPECT_FALSE(w->toolTip().isEmpty()) << "row " << row;
+    }
+    EXPECT_EQ(widget_of(hwnd(ROW_PORT))->toolTip(), "socket port, 1 to 65535");
+    EXPECT_EQ(widget_of(hwnd(ROW_SHM_INDEX))->toolTip(), "shared-memory element index, from 0");
 }
 
 } // namespace

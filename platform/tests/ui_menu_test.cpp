@@ -3,7 +3,9 @@
  * own keys and widgets while they run modal). */
 #include "ui_support.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +27,15 @@ std::vector<std::string> seen; /* what the parent's procedure was told */
 
 LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
+    if (msg == WM_DRAWITEM) {
+        auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(lparam);
+        if (d->CtlType == ODT_COMBOBOX) {
+            seen.push_back("draw " + std::to_string(d->itemID));
+            SetTextColor(d->hDC, RGB(255, 0, 0));
+            DrawTextA(d->hDC, "drawn by the parent", -1, &d->rcItem, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
+        return TRUE;
+    }
     if (msg == WM_COMMAND && lparam == 0)
         seen.push_back("command " + std::to_string(LOWORD(wparam)));
     if (msg == WM_CONTEXTMENU)
@@ -208,6 +220,51 @@ TEST_F(Menus, WmSetFontShowsTheFont)
     EXPECT_TRUE(DeleteObject(big));
     EXPECT_EQ(QFontInfo(QFont(w->font())).pixelSize(), 20);
     EXPECT_TRUE(DeleteObject(GetStockObject(DEFAULT_GUI_FONT))) << "stock: kept";
+}
+
+TEST_F(Menus, ATooltipToolShowsItsTextOnTheWindow)
+{
+    HWND edit = CreateWindowExA(0, "edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, top, nullptr, nullptr, nullptr);
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, top, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(tip, nullptr);
+    TOOLINFOA info = {};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = top;
+    info.uId = reinterpret_cast<UINT_PTR>(edit);
+    info.lpszText = const_cast<char *>("port, 1 to 65535");
+    EXPECT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(widget_of(edit)->toolTip(), "port, 1 to 65535");
+    EXPECT_FALSE(widget_of(tip)->isVisible()) << "the tooltip window itself never shows";
+    SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_TRUE(widget_of(edit)->toolTip().isEmpty());
+    info.uFlags = 0; /* a rectangle of the window: not a tool here */
+    EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info)));
+}
+
+/* The list of an owner-drawn box is painted by the parent; the box keeps the
+ * items' texts and shows the chosen one. */
+TEST_F(Menus, AnOwnerDrawnBoxAsksItsParentToDrawTheListsItems)
+{
+    HWND box = CreateWindowExA(0, "combobox", "",
+                               WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 10, 10,
+                               100, 200, top, nullptr, nullptr, nullptr);
+    SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+    SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("two"));
+    SendMessageA(box, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(SendMessageA(box, CB_SETDROPPEDWIDTH, 250, 0), 250);
+    char text[16] = "";
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(text, "two");
+    auto *c = qobject_cast<QComboBox *>(widget_of(box));
+    ASSERT_NE(c, nullptr);
+    c->showPopup();
+    pump_for(50);
+    c->hidePopup();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "draw 0"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "draw 1"), seen.end());
+    EXPECT_GE(c->view()->width(), 250) << "the list as wide as asked";
 }
 
 } // namespace

@@ -52,6 +52,7 @@ void add_builtins_once()
     add_builtin(WC_LISTVIEWA, ui::listview_proc, ui::make_listview);
     add_builtin(PROGRESS_CLASSA, ui::progress_proc, ui::make_progress);
     add_builtin("static", ui::static_proc, ui::make_static);
+    add_builtin(TOOLTIPS_CLASSA, ui::tooltip_proc, ui::make_tooltip);
     add_builtin("#32770", ui::dialog_window_proc, ui::make_host_widget);
 }
 

@@ -29,7 +29,12 @@ QColor system_color(uintptr_t index)
 {
     switch (index) {
     case COLOR_WINDOW:
+    case COLOR_HIGHLIGHTTEXT:
         return Qt::white;
+    case COLOR_WINDOWTEXT:
+        return Qt::black;
+    case COLOR_HIGHLIGHT:
+        return QColor(0, 120, 215);
     case COLOR_BTNFACE:
         return QColor(240, 240, 240);
     default:
@@ -218,6 +223,27 @@ extern "C" int FillRect(HDC dc, const RECT *rect, HBRUSH brush)
     if (!hollow)
         p->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), c);
     return 1;
+}
+
+extern "C" DWORD GetSysColor(int index)
+{
+    const QColor c = system_color(static_cast<uintptr_t>(index));
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+extern "C" int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
+{
+    GdiObject o(GdiObject::Dc);
+    if (text == nullptr || rect == nullptr || !ui::gdi_get(dc, &o) || o.kind != GdiObject::Dc || o.painter == nullptr)
+        return 0;
+    QPainter *p = o.painter;
+    const QString s = count < 0 ? QString::fromLatin1(text) : QString::fromLatin1(text, count);
+    const QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    p->save();
+    p->setPen(from_colorref(o.text_color));
+    p->drawText(r, Qt::AlignLeft | ((format & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine, s);
+    p->restore();
+    return p->fontMetrics().height();
 }
 
 extern "C" HBRUSH CreateSolidBrush(COLORREF color)

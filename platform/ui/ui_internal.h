@@ -129,12 +129,14 @@ LRESULT CALLBACK combobox_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK listview_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK progress_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK static_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK tooltip_proc(HWND, UINT, WPARAM, LPARAM);
 QWidget *make_button(DWORD style, QWidget *parent);
 QWidget *make_edit(DWORD style, QWidget *parent);
 QWidget *make_combobox(DWORD style, QWidget *parent);
 QWidget *make_listview(DWORD style, QWidget *parent);
 QWidget *make_progress(DWORD style, QWidget *parent);
 QWidget *make_static(DWORD style, QWidget *parent);
+QWidget *make_tooltip(DWORD style, QWidget *parent);
 /* Texts are ANSI: one byte per character both ways (Latin-1 in Qt). */
 inline QString from_ansi(LPARAM text)
 {

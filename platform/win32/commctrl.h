@@ -7,6 +7,7 @@
 
 #define WC_LISTVIEWA "SysListView32"
 #define PROGRESS_CLASSA "msctls_progress32"
+#define TOOLTIPS_CLASSA "tooltips_class32"
 
 /* ---- list view ---- */
 #define LVS_REPORT 0x0001
@@ -101,5 +102,26 @@ typedef struct {
     int iLow;
     int iHigh;
 } PBRANGE, *PPBRANGE;
+
+/* ---- tooltips: a tooltip window's tools are whole windows (TTF_IDISHWND);
+ * the text shows when the mouse rests on the tool ---- */
+#define TTS_ALWAYSTIP 0x01
+#define TTF_IDISHWND 0x0001
+#define TTF_SUBCLASS 0x0010
+#define TTM_ADDTOOLA (WM_USER + 4)
+#define TTM_DELTOOLA (WM_USER + 5)
+#define TTM_SETMAXTIPWIDTH (WM_USER + 24)
+
+typedef struct tagTOOLINFOA {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;    /* the tool's parent */
+    UINT_PTR uId; /* TTF_IDISHWND: the tool's window */
+    RECT rect;
+    HINSTANCE hinst;
+    LPSTR lpszText;
+    LPARAM lParam;
+    void *lpReserved;
+} TOOLINFOA;
 
 #endif

@@ -113,6 +113,16 @@ PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF color);
 PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color);
 PLATFORM_API int FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 
+#define DT_LEFT 0x0000
+#define DT_VCENTER 0x0004
+#define DT_SINGLELINE 0x0020
+#define DT_NOPREFIX 0x0800
+/* One line of text in the DC's text colour, in the font of the window the DC
+ * paints; the format's other flags are not used. The text's height. */
+PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+/* The colour of a COLOR_* index. */
+PLATFORM_API DWORD GetSysColor(int index);
+
 PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
 PLATFORM_API HGDIOBJ GetStockObject(int which);
 /* Stock objects are not deleted (TRUE, as on Windows). */

@@ -138,6 +138,9 @@ PLATFORM_API const BYTE *PlatformFindResource(HINSTANCE module, WORD type, WORD 
 #define GCL_HBRBACKGROUND (-10)
 
 #define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
 #define COLOR_BTNFACE 15
 
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
@@ -220,6 +223,7 @@ typedef struct tagDRAWITEMSTRUCT {
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
 
+#define ODT_COMBOBOX 3
 #define ODT_BUTTON 4
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
@@ -227,6 +231,7 @@ typedef struct tagDRAWITEMSTRUCT {
 #define ODS_SELECTED 0x0001
 #define ODS_DISABLED 0x0004
 #define ODS_FOCUS 0x0010
+#define ODS_COMBOBOXEDIT 0x1000
 
 /* ---- buttons ---- */
 #define BS_PUSHBUTTON 0x00000000L
@@ -260,6 +265,11 @@ typedef struct tagDRAWITEMSTRUCT {
 /* ---- combo boxes ---- */
 #define CBS_DROPDOWN 0x0002L
 #define CBS_DROPDOWNLIST 0x0003L
+/* The parent draws the list's items (WM_DRAWITEM, ODT_COMBOBOX); the box keeps
+ * the items' texts (CBS_HASSTRINGS) and shows the chosen one's itself. */
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_HASSTRINGS 0x0200L
+#define CB_SETDROPPEDWIDTH 0x0160
 #define CB_ERR (-1)
 #define CB_ADDSTRING 0x0143
 #define CB_DELETESTRING 0x0144

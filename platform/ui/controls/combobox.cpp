@@ -4,8 +4,11 @@
  * (CBN_SELCHANGE). Indexes out of range give CB_ERR. */
 #include "../ui_internal.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyledItemDelegate>
 #include <QStyleOptionComplex>
 
 namespace {
@@ -38,6 +41,38 @@ QStyle *combo_style()
 
 bool valid(const QComboBox *c, WPARAM i) { return i < static_cast<WPARAM>(c->count()); }
 
+/* CBS_OWNERDRAWFIXED: each item of the list is painted by the box's parent
+ * (WM_DRAWITEM, ODT_COMBOBOX) on the painter of the list, in its font. */
+class OwnerDrawItems : public QStyledItemDelegate {
+public:
+    explicit OwnerDrawItems(QComboBox *box) : QStyledItemDelegate(box), box_(box) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        HWND hwnd = ui::hwnd_of(box_);
+        std::shared_ptr<ui::Window> w = ui::find(hwnd);
+        if (!w || w->parent == nullptr)
+            return;
+        painter->save();
+        painter->setFont(option.font);
+        HDC dc = ui::make_paint_dc(hwnd, painter);
+        DRAWITEMSTRUCT d = {};
+        d.CtlType = ODT_COMBOBOX;
+        d.CtlID = static_cast<UINT>(w->id);
+        d.itemID = static_cast<UINT>(index.row());
+        d.itemAction = ODA_DRAWENTIRE;
+        d.itemState = (option.state & QStyle::State_Selected) ? ODS_SELECTED : 0;
+        d.hwndItem = hwnd;
+        d.hDC = dc;
+        d.rcItem = RECT{option.rect.left(), option.rect.top(), option.rect.right() + 1, option.rect.bottom() + 1};
+        ui::deliver(w->parent, WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+        ui::release_paint_dc(dc);
+        painter->restore();
+    }
+
+private:
+    QComboBox *box_;
+};
+
 /* Adding to an empty box selects nothing, unlike Qt's own default. */
 int insert(QComboBox *c, int index, LPARAM text)
 {
@@ -57,6 +92,8 @@ QWidget *make_combobox(DWORD style, QWidget *parent)
     auto *c = new QComboBox(parent);
     c->setStyle(combo_style());
     c->setEditable((style & CBS_DROPDOWNLIST) == CBS_DROPDOWN);
+    if (style & CBS_OWNERDRAWFIXED)
+        c->setItemDelegate(new OwnerDrawItems(c));
     QObject::connect(c, &QComboBox::activated, c, [c](int) {
         HWND hwnd = hwnd_of(c);
         deliver(hwnd, WM_COMMAND, MAKEWPARAM(0, LBN_SELCHANGE), 0);
@@ -96,6 +133,9 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
             return CB_ERR;
         c->removeItem(static_cast<int>(wparam));
         return c->count();
+    case CB_SETDROPPEDWIDTH: /* the list's least width; the box keeps its own */
+        c->view()->setMinimumWidth(static_cast<int>(wparam));
+        return static_cast<LRESULT>(wparam);
     case CB_RESETCONTENT:
         c->clear();
         return TRUE;
