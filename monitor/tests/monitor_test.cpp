@@ -399,6 +399,24 @@ TEST(Program, GrabShowsTheWindowAndExits)
     EXPECT_EQ(img.pixel(575 + 8, 10 + 8) & 0xFFFFFF, 0xFFFFFFu) << "the socket lamp's white face";
 }
 
+/* Without --config the settings go to $XDG_CONFIG_HOME/trafview/trafview.ini,
+ * folders made as needed, when the window closes. */
+TEST(Program, SettingsAreSavedInTheUsersConfigurationFolder)
+{
+    char dir[] = "/tmp/trafview-xdg-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string xdg = std::string(dir) + "/config";
+    const std::string png = std::string(dir) + "/w.png";
+    ASSERT_EQ(system(("XDG_CONFIG_HOME=" + xdg + " " TV_OUT "/trafview --grab " + png).c_str()), 0);
+    FILE *f = fopen((xdg + "/trafview/trafview.ini").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char first[128] = "";
+    EXPECT_NE(fgets(first, sizeof first, f), nullptr);
+    fclose(f);
+    EXPECT_STREQ(first, "; trafview's settings, written when its window closes\n");
+    EXPECT_EQ(system(("rm -rf " + std::string(dir)).c_str()), 0);
+}
+
 TEST(Program, OptionsAreCheckedBeforeAnyWindowOpens)
 {
     struct {
