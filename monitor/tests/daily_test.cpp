@@ -16,10 +16,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -107,8 +107,12 @@ TEST_F(Daily, TimeStampsPrefixTheRowsShownFromThenOn)
     EXPECT_TRUE(state_.choices.show_times);
     append_log("after");
     EXPECT_EQ(cell(0, 1), "before") << "rows already shown stay as they are";
-    EXPECT_TRUE(std::regex_match(cell(1, 1), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{3} after")))
-        << cell(1, 1);
+    const std::string shown = cell(1, 1);
+    int h = -1, m = -1, s = -1, ms = -1, used = 0;
+    ASSERT_EQ(sscanf(shown.c_str(), "%2d:%2d:%2d.%3d %n", &h, &m, &s, &ms, &used), 4) << shown;
+    EXPECT_TRUE(h < 24 && m < 60 && s < 61 && ms < 1000 && shown[2] == ':' && shown[8] == '.') << shown;
+    EXPECT_EQ(shown.substr(static_cast<size_t>(used)), "after") << shown;
+    EXPECT_EQ(used, 13) << "hh:mm:ss.mmm and one blank";
     choose(LOG_MENU_TIMES);
     append_log("plain");
     EXPECT_EQ(cell(2, 1), "plain");

@@ -4,7 +4,28 @@
  * and the texts of small controls fit as they do on Windows. */
 #include "gdi_objects.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+
 #include <mutex>
+
+namespace {
+
+const char *const kFixedFamily = "DejaVu Sans Mono"; /* installed with the build's packages */
+
+/* A fixed-pitch face asked for by name gets one even where that face is
+ * missing: fontconfig may offer a proportional one in its place. */
+void make_fixed(QFont *f)
+{
+    if (QGuiApplication::instance() == nullptr || QFontInfo(*f).fixedPitch())
+        return;
+    f->setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    if (!QFontInfo(*f).fixedPitch())
+        f->setFamily(kFixedFamily);
+}
+
+} // namespace
 
 extern "C" HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD strike_out,
                              DWORD, DWORD, DWORD, DWORD, DWORD pitch_and_family, LPCSTR face)
@@ -20,6 +41,8 @@ extern "C" HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic
     }
     if (height != 0)
         f.setPixelSize(height < 0 ? -height : height * 4 / 5); /* a cell holds about a fifth of leading */
+    if (fixed)
+        make_fixed(&f);
     if (weight != FW_DONTCARE)
         f.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
     f.setItalic(italic != 0);
@@ -52,7 +75,7 @@ HGDIOBJ stock_font(int which)
         gui = gdi_insert(g);
         GdiObject f(GdiObject::Font);
         f.stock = true;
-        f.font.setFamily("DejaVu Sans Mono");
+        f.font.setFamily(kFixedFamily);
         f.font.setStyleHint(QFont::TypeWriter);
         f.font.setFixedPitch(true);
         f.font.setPixelSize(12);
