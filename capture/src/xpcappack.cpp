@@ -278,8 +278,8 @@ void dump_flush_due(xpcappack *p)
  * header, a sent one (header null) with the time now. */
 void dump_frame(xpcappack *p, const struct pcap_pkthdr *header, const void *data, int length)
 {
-    if (!p->dump_lock_ready)
-        return;
+    if (!p->dump_lock_ready || __atomic_load_n(&p->dump, __ATOMIC_ACQUIRE) == nullptr)
+        return; /* no file: no lock taken for the frame */
     EnterCriticalSection(&p->dump_lock);
     if (p->dump != nullptr) {
         if (header != nullptr)
@@ -296,6 +296,8 @@ void dump_frame(xpcappack *p, const struct pcap_pkthdr *header, const void *data
  * frames written within a second. */
 void dump_idle(xpcappack *p)
 {
+    if (__atomic_load_n(&p->dump, __ATOMIC_ACQUIRE) == nullptr)
+        return;
     EnterCriticalSection(&p->dump_lock);
     if (p->dump != nullptr)
         dump_flush_due(p);
@@ -342,7 +344,7 @@ int p_set_dump(xpcappack *p, const char *file, char *error)
         return -1;
     EnterCriticalSection(&p->dump_lock);
     struct pcap_dumper *old = p->dump;
-    p->dump = opened;
+    __atomic_store_n(&p->dump, opened, __ATOMIC_RELEASE); /* the threads look without the lock first */
     p->dump_flushed = GetTickCount();
     p->dump_dirty = 0;
     LeaveCriticalSection(&p->dump_lock);
