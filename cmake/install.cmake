@@ -4,7 +4,7 @@
 # relaykit, conduit, utilbox) and lib/cmake/trafview, the package that
 # find_package(trafview) reads. A consumer links trafview::facade.
 set(TV_INSTALL_INCLUDE include/trafview)
-install(FILES api/facade.h client/binder.h components/interfaces.h common/export_list.h common/x_codes.h platform/win32.h
+install(FILES api/facade.h api/row_text.h client/binder.h components/interfaces.h common/export_list.h common/x_codes.h platform/win32.h
         DESTINATION ${TV_INSTALL_INCLUDE})
 install(DIRECTORY platform/win32/ DESTINATION ${TV_INSTALL_INCLUDE}/win32 FILES_MATCHING PATTERN "*.h")
 

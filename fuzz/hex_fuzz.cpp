@@ -1,7 +1,7 @@
 /* The monitor's hex writes on any typed text: a refusal names a group of the
  * text, and an accepted text gives one byte for every two digits, written
  * inside a buffer of exactly that many bytes. */
-#include "hex.h"
+#include "row_text.h"
 #include "utilbox.h"
 
 #include <stdlib.h>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         digits += *c != ' ';
     std::vector<char> out(digits / 2 + 1);
     std::string bad;
-    const int n = hex_bytes(t, out.data(), &bad, hex_to_digit);
+    const int n = row_hex_bytes(t, out.data(), &bad, hex_to_digit);
     if (n < 0 && (bad.empty() || strstr(t, bad.c_str()) == nullptr))
         abort(); /* a refusal names a group of the text */
     if (n >= 0 && static_cast<size_t>(n) * 2 != digits)

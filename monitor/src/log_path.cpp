@@ -12,6 +12,7 @@
  * rows of its channel are being logged: from a batch's rows until 100 ms
  * after the last of them (a window timer puts the resting look back). */
 #include "monitor.h"
+#include "row_text.h"
 
 #include <stdio.h>
 
@@ -137,13 +138,7 @@ void append_row(int lamp, std::string text)
 
 void append_log(const char *text) { append_row(-1, text); }
 
-void channel_row(int lamp, const char *tag, const std::string &rest)
-{
-    std::string row(20 + 3 + rest.size() + 1, '\0');
-    const int n = snprintf(&row[0], row.size(), "%20s : %s", tag, rest.c_str());
-    row.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    append_row(lamp, std::move(row));
-}
+void channel_row(int lamp, const char *tag, const std::string &rest) { append_row(lamp, row_line(tag, rest)); }
 
 void log_row(const char *tag, const std::string &rest) { channel_row(-1, tag, rest); }
 

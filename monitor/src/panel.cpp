@@ -1,6 +1,7 @@
 /* The panel window's procedure, the log list, the lamps and the helpers the
  * panels share. */
 #include "monitor.h"
+#include "row_text.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -156,37 +157,9 @@ LRESULT CALLBACK panel_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-std::string hex_text(const void *data, int length)
-{
-    std::string out;
-    out.reserve(static_cast<size_t>(length) * 3);
-    const unsigned char *b = static_cast<const unsigned char *>(data);
-    char pair[4];
-    for (int i = 0; i < length; i++) {
-        snprintf(pair, sizeof pair, "%02X ", b[i]);
-        out += pair;
-    }
-    return out;
-}
+std::string hex_text(const void *data, int length) { return row_hex(data, length); }
 
-std::string data_text(const char *data, int length)
-{
-    if (display_mode() == 'H')
-        return hex_text(data, length);
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
-    for (int i = 0; i < length; i++) {
-        const unsigned char b = static_cast<unsigned char>(data[i]);
-        if (b >= 0x20 && b < 0x7F) {
-            out += static_cast<char>(b);
-        } else {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        }
-    }
-    return out;
-}
+std::string data_text(const char *data, int length) { return row_data(data, length, display_mode() == 'H'); }
 
 void control_text(Row row, char *out, int size)
 {

@@ -1,7 +1,6 @@
 /* The socket panel: open and close through cSocket, the three callbacks
  * with the clients table, writes as text or hex pairs, the test pattern and
  * the message bar. */
-#include "hex.h"
 #include "monitor.h"
 
 #include <stdio.h>

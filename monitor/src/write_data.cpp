@@ -1,7 +1,7 @@
 /* What a data field's Write sends, and the row that shows it went: shared by
  * the socket, serial and packet panels. */
-#include "hex.h"
 #include "monitor.h"
+#include "row_text.h"
 
 #include <string.h>
 
@@ -20,7 +20,7 @@ bool field_bytes(Row field, bool hex, bool with_ending, const char *tag, std::st
     } else {
         out->assign(strlen(text) / 2 + 1, '\0');
         std::string bad;
-        const int n = hex_bytes(text, &(*out)[0], &bad, g_monitor->host->hex_to_digit);
+        const int n = row_hex_bytes(text, &(*out)[0], &bad, g_monitor->host->hex_to_digit);
         if (n < 0) {
             log_row(tag, "bad hex group \"" + bad + "\": nothing sent");
             return false;

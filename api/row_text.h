@@ -1,0 +1,91 @@
+/* How trafview shows what a channel reports, for every program that prints
+ * the same rows (trafview's log, trafcat's output): a tag right-aligned in 20
+ * characters, " : ", then the rest; data as text with every byte shown
+ * (printable ASCII as it is, any other byte as "\xNN") or as hex ("%02X "
+ * a byte). Header only: nothing to link. */
+#ifndef ROW_TEXT_H
+#define ROW_TEXT_H
+
+#include <ctype.h>
+#include <stdio.h>
+
+#include <string>
+
+/* "41 42 00 " for "AB\0". */
+inline std::string row_hex(const void *data, int length)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(length > 0 ? static_cast<size_t>(length) * 3 : 0);
+    const unsigned char *b = static_cast<const unsigned char *>(data);
+    for (int i = 0; i < length; i++) {
+        out += digits[b[i] >> 4];
+        out += digits[b[i] & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+/* "AB\x00" for "AB\0". */
+inline std::string row_ascii(const void *data, int length)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(length > 0 ? static_cast<size_t>(length) : 0);
+    const unsigned char *b = static_cast<const unsigned char *>(data);
+    for (int i = 0; i < length; i++) {
+        if (b[i] >= 0x20 && b[i] < 0x7F) {
+            out += static_cast<char>(b[i]);
+        } else {
+            out += "\\x";
+            out += digits[b[i] >> 4];
+            out += digits[b[i] & 15];
+        }
+    }
+    return out;
+}
+
+inline std::string row_data(const void *data, int length, bool hex)
+{
+    return hex ? row_hex(data, length) : row_ascii(data, length);
+}
+
+/* Typed hex to bytes, as trafview's and trafcat's hex writes take it: blanks
+ * separate groups, and every two digits of a group make one byte, converted
+ * by digit_pair (so "414243" is three bytes); out must hold strlen(text) / 2
+ * bytes. A character that is not a hex digit, or a group with a digit left
+ * over, refuses the whole text: the bad group is returned in bad and -1. */
+inline int row_hex_bytes(const char *text, char *out, std::string *bad, int (*digit_pair)(const char *two))
+{
+    int n = 0;
+    for (const char *c = text; *c != '\0';) {
+        if (*c == ' ') {
+            c++;
+            continue;
+        }
+        const char *group = c;
+        while (*c != '\0' && *c != ' ')
+            c++;
+        const size_t length = static_cast<size_t>(c - group);
+        bool ok = length % 2 == 0;
+        for (const char *d = group; d < c && ok; d++)
+            ok = isxdigit(static_cast<unsigned char>(*d)) != 0;
+        if (!ok) {
+            *bad = std::string(group, length);
+            return -1;
+        }
+        for (const char *d = group; d < c; d += 2)
+            out[n++] = static_cast<char>(digit_pair(d));
+    }
+    return n;
+}
+
+/* "              OnRecv : rest" */
+inline std::string row_line(const char *tag, const std::string &rest)
+{
+    char head[32];
+    snprintf(head, sizeof head, "%20s : ", tag);
+    return head + rest;
+}
+
+#endif

@@ -1,0 +1,60 @@
+/* trafcat serial: one serial line through cSerial. */
+#include "trafcat.h"
+
+#include "facade.h"
+
+#include <stdio.h>
+
+namespace {
+
+struct SerialRun {
+    cSerial line;
+    Output *out = nullptr;
+    bool echo = false;
+};
+
+int on_read(char *data, int length, void *user)
+{
+    SerialRun *r = static_cast<SerialRun *>(user);
+    Event e{"serial", "OnRead"};
+    e.data = data;
+    e.length = length;
+    r->out->event(e);
+    if (r->echo)
+        r->line.Write(data, length);
+    return 0;
+}
+
+} // namespace
+
+int run_serial(const Common &c, const std::string &port, int baud, int bits, int stop, int parity)
+{
+    static Output out(stdout, c.format); /* both live until the process ends (see run_socket) */
+    static SerialRun r;
+    r.out = &out;
+    r.echo = c.echo;
+    if (r.line.Create() != 0) {
+        fprintf(stderr, "trafcat: the serial component cannot be loaded (relaykit, conduit)\n");
+        return 1;
+    }
+    r.line.SetCallback(on_read, &r);
+    std::string name = port;
+    if (r.line.Open(&name[0], baud, bits, stop, parity, 0) < 0) {
+        const DWORD error = GetLastError();
+        fprintf(stderr, "trafcat: cannot open the serial port %s: %s\n", port.c_str(),
+                error == ERROR_FILE_NOT_FOUND  ? "no such device"
+                : error == ERROR_ACCESS_DENIED ? "access denied"
+                : error == ERROR_NOT_SUPPORTED ? "not a serial device"
+                                               : "refused");
+        r.line.Destroy();
+        return 1;
+    }
+    start_input(c, &out, [](const std::string &bytes) {
+        if (!bytes.empty() && r.line.Write(const_cast<char *>(bytes.data()), static_cast<int>(bytes.size())) < 0)
+            fprintf(stderr, "trafcat: write failed: the device is gone or refused it\n");
+    });
+    wait_for_end(c, &out);
+    r.line.Close();
+    r.line.Destroy();
+    return 0;
+}

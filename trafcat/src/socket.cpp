@@ -1,0 +1,183 @@
+/* trafcat socket: one socket channel through cSocket. A TCP server sends to
+ * every client connected, a UDP server to the peer heard last; --echo sends
+ * what arrives back to where it came from. */
+#include "trafcat.h"
+
+#include "facade.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace {
+
+struct SocketRun {
+    cSocket socket;
+    Output *out = nullptr;
+    bool echo = false;
+    bool server = false;
+    bool tcp = false;
+    std::mutex lock; /* guards clients, peers and the last peer */
+    std::set<int> clients;
+    std::map<int, std::pair<std::string, int>> peers; /* a TCP socket's key: the address at its other end */
+    std::string peer;
+    short peer_port = 0;
+};
+
+std::string code_text(int code)
+{
+    const char *name = x_code_name(code), *text = x_code_text(code);
+    return std::to_string(code) + (name != nullptr ? std::string(" ") + name + ", " + text : "");
+}
+
+int on_recv(int key, char *data, int length, void *user)
+{
+    SocketRun *r = static_cast<SocketRun *>(user);
+    Event e{"socket", "OnRecv"};
+    e.data = data;
+    e.length = length;
+    std::pair<std::string, int> peer;
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        auto at = r->peers.find(key);
+        if (at != r->peers.end())
+            peer = at->second;
+    }
+    if (!peer.first.empty()) {
+        e.peer = peer.first.c_str();
+        e.port = peer.second;
+    }
+    r->out->event(e);
+    if (r->echo)
+        r->socket.Send(key, data, length);
+    return 0;
+}
+
+int on_recv_from(int, char *data, int length, char *ip, short port, void *user)
+{
+    SocketRun *r = static_cast<SocketRun *>(user);
+    Event e{"socket", "OnRecvFrom"};
+    e.data = data;
+    e.length = length;
+    e.peer = ip;
+    e.port = static_cast<unsigned short>(port);
+    e.row_names_peer = true;
+    r->out->event(e);
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->peer = ip;
+        r->peer_port = port;
+    }
+    if (r->echo)
+        r->socket.SendTo(0, data, length, ip, port);
+    return 0;
+}
+
+int on_status(int key, char *ip, int port, int status, void *user)
+{
+    SocketRun *r = static_cast<SocketRun *>(user);
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        if (status == XSP_CONNECTED && r->server)
+            r->clients.insert(key);
+        else if (status == XS_NOT_CONNECTED || status == XS_RESET)
+            r->clients.erase(key);
+        if (status == XSP_CONNECTED)
+            r->peers[key] = {ip, port};
+        else if (status == XS_NOT_CONNECTED || status == XS_RESET)
+            r->peers.erase(key);
+    }
+    Event e{"socket", "OnConnStatus"};
+    e.peer = ip;
+    e.port = port;
+    e.status = status;
+    e.has_status = true;
+    e.text = std::string(ip) + " " + std::to_string(port) + " " + std::to_string(status);
+    r->out->event(e);
+    return 0;
+}
+
+void send_bytes(SocketRun *r, const std::string &bytes, const std::string &host, int port)
+{
+    char *data = const_cast<char *>(bytes.data());
+    const int n = static_cast<int>(bytes.size());
+    if (n == 0)
+        return;
+    int rc = 0;
+    if (r->tcp && r->server) {
+        std::set<int> clients;
+        {
+            std::lock_guard<std::mutex> hold(r->lock);
+            clients = r->clients;
+        }
+        if (clients.empty())
+            fprintf(stderr, "trafcat: no client connected: nothing sent\n");
+        for (int client : clients)
+            r->socket.Send(client, data, n);
+        return;
+    }
+    if (r->tcp) {
+        rc = r->socket.Send(0, data, n);
+    } else if (r->server) {
+        std::string peer;
+        short peer_port = 0;
+        {
+            std::lock_guard<std::mutex> hold(r->lock);
+            peer = r->peer;
+            peer_port = r->peer_port;
+        }
+        if (peer.empty()) {
+            fprintf(stderr, "trafcat: no peer heard yet: nothing sent\n");
+            return;
+        }
+        rc = r->socket.SendTo(0, data, n, &peer[0], peer_port);
+    } else {
+        std::string to = host;
+        rc = r->socket.SendTo(0, data, n, &to[0], static_cast<short>(port));
+    }
+    if (rc < 0)
+        fprintf(stderr, "trafcat: not sent: %s\n", code_text(rc).c_str());
+}
+
+} // namespace
+
+int run_socket(const Common &c, const std::string &role, const std::string &proto, const std::string &host, int port,
+               const std::string &cast)
+{
+    /* Both live until the process ends: the channel's threads reach them until
+     * Destroy, and the input's thread may still be reading. */
+    static Output out(stdout, c.format);
+    static SocketRun r;
+    r.out = &out;
+    r.echo = c.echo;
+    r.server = role == "server";
+    r.tcp = proto == "tcp";
+    if (r.socket.Create() != 0) {
+        fprintf(stderr, "trafcat: the socket component cannot be loaded (relaykit, conduit)\n");
+        return 1;
+    }
+    r.socket.SetCBRecv(on_recv, &r);
+    r.socket.SetCBRecvFrom(on_recv_from, &r);
+    r.socket.SetCBConnStatus(on_status, &r);
+    std::string ip = host, port_text = std::to_string(port);
+    std::string role_text = r.server ? "SERVER" : "CLIENT", proto_text = proto == "tcp"   ? "TCP"
+                                                                         : proto == "udp" ? "UDP"
+                                                                                          : "RAW";
+    std::string cast_text = cast == "multicast" ? "MULTICAST" : cast == "broadcast" ? "BROADCAST" : "UNICAST";
+    const int rc = r.socket.Open(&ip[0], &port_text[0], &role_text[0], &proto_text[0], &cast_text[0], 0);
+    if (rc < 0) {
+        fprintf(stderr, "trafcat: cannot open the socket %s:%d: %s\n", host.c_str(), port, code_text(rc).c_str());
+        r.socket.Close();
+        r.socket.Destroy();
+        return 1;
+    }
+    start_input(c, &out, [host, port](const std::string &bytes) { send_bytes(&r, bytes, host, port); });
+    wait_for_end(c, &out);
+    r.socket.Close();
+    r.socket.Destroy();
+    return 0;
+}
