@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ctype.h>
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -140,6 +141,19 @@ int main(int argc, char **argv)
     write_opt->excludes(dump_opt)->excludes(watch_opt);
     dump_opt->excludes(watch_opt);
 
+    std::string mac, pcap, filter;
+    CLI::App *capture =
+        app.add_subcommand("capture", "live capture on the adapter with that MAC (root or cap_net_raw)");
+    capture->add_option("MAC", mac, "the adapter's MAC, as trafcat adapters lists it (02:00:00:00:0A:01)")->required();
+    capture
+        ->add_option("--pcap", pcap,
+                     "write every frame captured or sent to FILE in pcap format; - for standard "
+                     "output (the rows then go to standard error)")
+        ->type_name("FILE");
+    capture->add_option("--filter", filter, "capture only the frames EXPR admits (libpcap's filter language)")
+        ->type_name("EXPR");
+    add_common(capture, &c);
+
     bool nic_json = false;
     CLI::App *nic = app.add_subcommand("nic", "the primary network interface: address, MAC, broadcast address");
     nic->add_flag("--json", nic_json, "as one JSON object");
@@ -229,6 +243,17 @@ int main(int argc, char **argv)
             return usage(shm, "one of --read, --write, --dump or --watch is needed");
         }
         rc = run_shm(c, s);
+    } else if (capture->parsed()) {
+        bool ok = mac.size() == 17;
+        for (size_t i = 0; ok && i < 17; i++)
+            ok = i % 3 == 2 ? mac[i] == ':' : isxdigit(static_cast<unsigned char>(mac[i])) != 0;
+        if (!ok)
+            return usage(capture, "invalid MAC " + mac + " (six hex pairs with colons: 02:00:00:00:0A:01)");
+        for (char &ch : mac)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch))); /* as the adapter list writes it */
+        if (c.format.json && pcap == "-")
+            fprintf(stderr, "trafcat: the JSON lines go to standard error beside the pcap stream\n");
+        rc = run_capture(c, mac, pcap, filter);
     } else if (nic->parsed()) {
         c.format.json = nic_json;
         rc = run_nic(c.format);

@@ -57,7 +57,7 @@ void Output::event(const Event &e)
                 rest = std::string(e.peer) + " " + std::to_string(e.port) + " ";
             if (e.index >= 0)
                 rest = std::to_string(e.index) + " ";
-            rest += row_data(e.data, e.length, format_.hex);
+            rest += row_data(e.data, e.length, format_.hex || e.always_hex);
         }
         line = row_line(e.tag, rest);
         if (format_.time)

@@ -25,6 +25,7 @@ struct Event {
     const char *peer = nullptr;  /* peer address, if any */
     int port = -1;               /* peer port, -1 for none */
     bool row_names_peer = false; /* the row shows them before the data, as "OnRecvFrom" does */
+    bool always_hex = false;     /* the row shows the data as hex whatever --hex says */
     int index = -1;              /* a shared-memory index, -1 for none */
     int status = 0;
     bool has_status = false;

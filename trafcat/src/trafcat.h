@@ -54,6 +54,9 @@ struct ShmCommand {
 };
 int run_shm(const Common &c, const ShmCommand &s);
 
+/* 2 for a filter libpcap rejects. */
+int run_capture(const Common &c, const std::string &mac, const std::string &pcap, const std::string &filter);
+
 int run_nic(const OutputFormat &f);
 int run_adapters(const OutputFormat &f);
 

@@ -1,0 +1,66 @@
+/* trafcat capture: frames of one adapter through cPacket, as hex rows, and
+ * with --pcap to a pcap file (or, with "-", to standard output, the rows then
+ * going to standard error). */
+#include "trafcat.h"
+
+#include "facade.h"
+
+#include <stdio.h>
+
+namespace {
+
+Output *g_out = nullptr; /* the frames' callback reaches it; set before Open */
+
+int on_frame(char *data, int length, void *)
+{
+    Event e{"capture", "OnReadFrom"};
+    e.data = data;
+    e.length = length;
+    e.always_hex = true; /* frames are bytes: hex, as the monitor shows them */
+    g_out->event(e);
+    return 0;
+}
+
+} // namespace
+
+int run_capture(const Common &c, const std::string &mac, const std::string &pcap, const std::string &filter)
+{
+    /* the rows leave standard output to the pcap stream when it goes there */
+    static Output out(pcap == "-" ? stderr : stdout, c.format);
+    static cPacket capture;
+    g_out = &out;
+    if (capture.Create() != 0) {
+        fprintf(stderr, "trafcat: the capture component cannot be loaded (relaykit, sniffkit)\n");
+        return 1;
+    }
+    char error[256] = "";
+    std::string expression = filter, file = pcap;
+    if (!filter.empty() && capture.SetFilter(&expression[0], error) != 0) {
+        fprintf(stderr, "trafcat: capture filter \"%s\": %s\n", filter.c_str(), error);
+        capture.Destroy();
+        return 2;
+    }
+    if (!pcap.empty() && capture.SetDump(&file[0], error) != 0) {
+        fprintf(stderr, "trafcat: pcap file %s: %s\n", pcap.c_str(), error);
+        capture.Destroy();
+        return 1;
+    }
+    capture.SetCallback(on_frame, nullptr);
+    std::string adapter = mac;
+    if (capture.Open(&adapter[0], 0) < 0) {
+        fprintf(stderr,
+                "trafcat: adapter %s cannot be opened for capture (no such MAC here, or no rights: root or "
+                "cap_net_raw and cap_net_admin)\n",
+                mac.c_str());
+        capture.Destroy();
+        return 1;
+    }
+    start_input(c, &out, [](const std::string &frame) {
+        if (!frame.empty() && capture.Write(const_cast<char *>(frame.data()), static_cast<int>(frame.size())) < 0)
+            fprintf(stderr, "trafcat: the frame was not sent\n");
+    });
+    wait_for_end(c, &out);
+    capture.Close();
+    capture.Destroy(); /* closes the pcap file, flushed */
+    return 0;
+}

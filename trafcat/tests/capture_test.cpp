@@ -1,0 +1,91 @@
+/* trafcat capture in a network namespace made by the test (trafcat in A, a
+ * raw-frame peer in B on the other end of a veth pair): a filter keeps frames
+ * out, and the pcap file, or the stream on standard output, reads back with
+ * libpcap frame for frame. Skipped with the reason where namespaces cannot
+ * be made. */
+#include "child_process.h"
+#include "netns_pair.h"
+#include "pcap_read.h"
+
+#include <string>
+
+namespace {
+
+const char *const kMacA = "02:00:00:00:0a:01";
+
+NetnsOptions quiet_pair()
+{
+    NetnsOptions o;
+    o.mac_a = kMacA;
+    o.quiet = true;
+    return o;
+}
+
+class TrafcatCapture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!pair.made())
+            GTEST_SKIP() << NetnsPair::why_not();
+    }
+    /* Sends a frame of type 88b5 (or 88b6) from B carrying text. */
+    void send_from_b(const std::string &type, const std::string &text)
+    {
+        std::string hex = "ffffffffffff020000000b02" + type;
+        for (unsigned char ch : text) {
+            char pair_text[3];
+            snprintf(pair_text, sizeof pair_text, "%02x", ch);
+            hex += pair_text;
+        }
+        ChildProcess tx(pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py send " + pair.vb() + " " + hex));
+        ASSERT_EQ(tx.line(), "sent");
+    }
+    std::string trafcat_in_a(const std::string &args) { return pair.in_a(TV_OUT "/trafcat " + args); }
+    NetnsPair pair{quiet_pair()};
+};
+
+TEST_F(TrafcatCapture, AFilterKeepsFramesOutAndThePcapFileHoldsTheRest)
+{
+    const std::string file = "/tmp/trafcat-" + std::to_string(getpid()) + ".pcap";
+    ChildProcess run(trafcat_in_a("capture 02:00:00:00:0a:01 --pcap " + file +
+                                  " --filter 'ether proto 0x88b5' --count 2 < /dev/null"));
+    usleep(500000); /* capture is open */
+    send_from_b("88b6", "other");
+    send_from_b("88b5", "one");
+    send_from_b("88b5", "two");
+    EXPECT_EQ(run.line(), "          OnReadFrom : FF FF FF FF FF FF 02 00 00 00 0B 02 88 B5 6F 6E 65 ")
+        << "frames in hex, as the monitor shows them";
+    EXPECT_NE(run.line().find("88 B5 74 77 6F"), std::string::npos);
+    EXPECT_EQ(run.finish(), 0);
+    std::vector<PcapFrame> frames;
+    std::string why;
+    ASSERT_TRUE(pcap_read(file.c_str(), &frames, &why)) << why;
+    unlink(file.c_str());
+    ASSERT_EQ(frames.size(), 2u) << "the 88b6 frame stayed out";
+    EXPECT_EQ(frames[0].bytes.substr(14), "one");
+    EXPECT_EQ(frames[1].bytes.substr(14), "two");
+}
+
+/* --pcap - : the pcap stream on standard output, the rows on standard error,
+ * as a live capture piped into another tool takes them. */
+TEST_F(TrafcatCapture, ThePcapStreamGoesToStandardOutput)
+{
+    const std::string file = "/tmp/trafcat-" + std::to_string(getpid()) + "-stream.pcap";
+    const std::string rows = file + ".rows";
+    ChildProcess run(trafcat_in_a("capture 02:00:00:00:0A:01 --pcap - --filter 'ether proto 0x88b5' --count 1 > " +
+                                  file + " 2> " + rows + " < /dev/null"));
+    usleep(500000);
+    send_from_b("88b5", "streamed");
+    EXPECT_EQ(run.finish(), 0);
+    std::vector<PcapFrame> frames;
+    std::string why;
+    ASSERT_TRUE(pcap_read(file.c_str(), &frames, &why)) << why;
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes.substr(14), "streamed");
+    ChildProcess said("cat " + rows);
+    EXPECT_NE(said.line().find("OnReadFrom : FF FF"), std::string::npos) << "the row on standard error";
+    unlink(file.c_str());
+    unlink(rows.c_str());
+}
+
+} // namespace
