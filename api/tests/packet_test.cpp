@@ -63,14 +63,6 @@ public:
     }
 };
 
-NetnsOptions quiet_pair()
-{
-    NetnsOptions o;
-    o.mac_a = kMacA;
-    o.quiet = true;
-    return o;
-}
-
 class PacketClass : public testing::Test {
 protected:
     void SetUp() override
@@ -97,7 +89,7 @@ protected:
         fn();
         return rx.line();
     }
-    NetnsPair pair{quiet_pair()};
+    NetnsPair pair{quiet_pair(kMacA)};
     Capture capture;
 };
 

@@ -68,15 +68,6 @@ struct Frames {
     }
 };
 
-NetnsOptions quiet_pair()
-{
-    NetnsOptions o;
-    o.mac_a = kMacA;
-    o.mac_b = kMacB;
-    o.quiet = true;
-    return o;
-}
-
 class Capture : public testing::Test {
 protected:
     void SetUp() override
@@ -104,7 +95,7 @@ protected:
         ChildProcess tx(peer("send " + pair.vb() + " " + hex(f) + " " + std::to_string(count)));
         return tx.line() == "sent";
     }
-    NetnsPair pair{quiet_pair()};
+    NetnsPair pair{quiet_pair(kMacA, kMacB)};
     xpcappack *p = nullptr;
     Frames frames;
 };

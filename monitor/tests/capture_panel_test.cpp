@@ -20,14 +20,6 @@ namespace {
 const char *const kMacA = "02:00:00:00:0a:01";
 const char *const kMacAUpper = "02:00:00:00:0A:01";
 
-NetnsOptions quiet_pair()
-{
-    NetnsOptions o;
-    o.mac_a = kMacA;
-    o.quiet = true;
-    return o;
-}
-
 class CapturePanel : public Monitor {
 protected:
     void SetUp() override
@@ -39,7 +31,7 @@ protected:
     {
         return pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py " + args);
     }
-    NetnsPair pair{quiet_pair()};
+    NetnsPair pair{quiet_pair(kMacA)};
 };
 
 TEST_F(CapturePanel, ListsTheAdapterLogsFramesInHexAndWritesTypedText)

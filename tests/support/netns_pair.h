@@ -21,6 +21,16 @@ struct NetnsOptions {
     bool quiet = false; /* no IPv6 on either end, so nothing crosses the pair unasked */
 };
 
+/* A quiet pair whose ends have the MACs given ("" leaves the kernel's choice). */
+inline NetnsOptions quiet_pair(const char *mac_a, const char *mac_b = "")
+{
+    NetnsOptions o;
+    o.mac_a = mac_a;
+    o.mac_b = mac_b;
+    o.quiet = true;
+    return o;
+}
+
 class NetnsPair {
 public:
     explicit NetnsPair(const NetnsOptions &o = NetnsOptions())

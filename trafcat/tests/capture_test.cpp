@@ -13,14 +13,6 @@ namespace {
 
 const char *const kMacA = "02:00:00:00:0a:01";
 
-NetnsOptions quiet_pair()
-{
-    NetnsOptions o;
-    o.mac_a = kMacA;
-    o.quiet = true;
-    return o;
-}
-
 class TrafcatCapture : public testing::Test {
 protected:
     void SetUp() override
@@ -41,7 +33,7 @@ protected:
         ASSERT_EQ(tx.line(), "sent");
     }
     std::string trafcat_in_a(const std::string &args) { return pair.in_a(TV_OUT "/trafcat " + args); }
-    NetnsPair pair{quiet_pair()};
+    NetnsPair pair{quiet_pair(kMacA)};
 };
 
 TEST_F(TrafcatCapture, AFilterKeepsFramesOutAndThePcapFileHoldsTheRest)
