@@ -154,6 +154,20 @@ int main(int argc, char **argv)
         ->type_name("EXPR");
     add_common(capture, &c);
 
+    std::string method, url, data, mime_dir;
+    CLI::App *http = app.add_subcommand("http", "one HTTP request; the answer as rows, JPEG parts saved as files");
+    http->add_option("METHOD", method, "get or post")->required()->check(CLI::IsMember({"get", "post"}));
+    http->add_option("URL", url, "http://HOST[:PORT]/PATH")->required();
+    http->add_option("--data", data, "the body of a post")->type_name("TEXT");
+    http->add_option("--mime-dir", mime_dir, "read the answer as a multipart stream and save its JPEG parts in DIR")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+    http->add_flag("--hex", c.format.hex, "data as hex pairs");
+    http->add_flag("--time", c.format.time, "an ISO 8601 local time before each line");
+    http->add_flag("--json", c.format.json, "one JSON object a line");
+    http->add_option("--count", c.count, "end after N data events")->check(CLI::Range(1L, 2000000000L));
+    http->add_option("--timeout", c.timeout, "end after S seconds without an event")->check(CLI::Range(0.001, 1e7));
+
     bool nic_json = false;
     CLI::App *nic = app.add_subcommand("nic", "the primary network interface: address, MAC, broadcast address");
     nic->add_flag("--json", nic_json, "as one JSON object");
@@ -254,6 +268,13 @@ int main(int argc, char **argv)
         if (c.format.json && pcap == "-")
             fprintf(stderr, "trafcat: the JSON lines go to standard error beside the pcap stream\n");
         rc = run_capture(c, mac, pcap, filter);
+    } else if (http->parsed()) {
+        if (url.compare(0, 7, "http://") != 0 || url.size() <= 7 || url.size() >= 260 ||
+            url.find(' ') != std::string::npos)
+            return usage(http, "invalid URL " + url + " (http://HOST[:PORT]/PATH, under 260 characters)");
+        if (method == "get" && !data.empty())
+            return usage(http, "--data goes with post");
+        rc = run_http(c, method, url, data, mime_dir);
     } else if (nic->parsed()) {
         c.format.json = nic_json;
         rc = run_nic(c.format);

@@ -57,6 +57,11 @@ int run_shm(const Common &c, const ShmCommand &s);
 /* 2 for a filter libpcap rejects. */
 int run_capture(const Common &c, const std::string &mac, const std::string &pcap, const std::string &filter);
 
+/* method "get" or "post" (with data); JPEG parts saved in mime_dir when it
+ * is given. */
+int run_http(const Common &c, const std::string &method, const std::string &url, const std::string &data,
+             const std::string &mime_dir);
+
 int run_nic(const OutputFormat &f);
 int run_adapters(const OutputFormat &f);
 

@@ -69,6 +69,11 @@ TEST(Trafcat, BadUsageSaysWhatIsWrongAndExits2)
         {"shm 1 --type word --write 0 70000", 2, "a word takes 0 to 65535, not 70000"},
         {"shm 1 --type bit --write 0 2", 2, "a bit takes 0 or 1"},
         {"shm 1 --read 0 --dump x", 2, "excludes"},
+        {"http get ftp://x/y", 2, "invalid URL ftp://x/y"},
+        {"http get http://127.0.0.1/x --data a", 2, "--data goes with post"},
+        {"http get http://127.0.0.1/x --mime-dir /no/such/dir", 2, "/no/such/dir"},
+        {"capture 02:zz", 2, "invalid MAC 02:zz"},
+        {"capture 02:00:00:00:00:01 --filter 'udp and'", 2, "can't parse filter expression"},
         {"serial /dev/nosuchtty 9600", 1, "cannot open the serial port /dev/nosuchtty: no such device"},
         {"--help", 0, "Exit codes: 0 done, 1 the channel could not be opened or failed, 2 bad usage"},
         {"socket --help", 0, "--echo"},
@@ -146,7 +151,7 @@ TEST(Trafcat, SerialLinesCrossBothWaysWithTheirLineEnds)
 {
     PtyPair line;
     ASSERT_TRUE(line.ok());
-    ChildProcess run("(printf 'AT\\nATI\\n'; sleep 5) | " +
+    ChildProcess run("(printf 'AT\\nATI\\n'; sleep 2) | " +
                      trafcat("serial " + line.path() + " 115200 --eol crlf --count 1"));
     EXPECT_EQ(line.receive(9), "AT\r\nATI\r\n");
     ASSERT_TRUE(line.send("OK\r\n"));
@@ -177,6 +182,57 @@ TEST(Trafcat, SharedMemoryWrittenByOneProcessIsSeenAndReadByOthers)
     EXPECT_EQ(word.finish(), 0);
     ChildProcess as_words(trafcat("shm " + key + " --type word --count 5120 --read 1:1"));
     EXPECT_EQ(as_words.line(), "              OnRead : 512");
+}
+
+std::string file_bytes(const std::string &path)
+{
+    std::string all;
+    FILE *f = fopen(path.c_str(), "rb");
+    for (int ch; f != nullptr && (ch = fgetc(f)) != EOF;)
+        all += static_cast<char>(ch);
+    if (f != nullptr)
+        fclose(f);
+    return all;
+}
+
+/* A GET and a POST as the server receives them, the answer as rows, the end
+ * when the server closes. */
+TEST(Trafcat, HttpRequestsGoOutWholeAndTheAnswerComesAsRows)
+{
+    ChildProcess server("exec python3 " TV_SOURCE "/tools/http_peer.py record");
+    const std::string port = server.line();
+    ChildProcess get(trafcat("http get http://127.0.0.1:" + port + "/status"));
+    std::string rows;
+    for (std::string l; !(l = get.line()).empty();)
+        rows += l + "\n";
+    EXPECT_EQ(get.finish(), 0) << "the server closed: the answer is complete";
+    EXPECT_NE(rows.find("OnRecv : HTTP/1.0 200"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("hello"), std::string::npos) << rows;
+    EXPECT_EQ(server.line().rfind("request 474554202f737461747573", 0), 0u) << "GET /status";
+
+    ChildProcess second("exec python3 " TV_SOURCE "/tools/http_peer.py record");
+    const std::string port2 = second.line();
+    ChildProcess post(trafcat("http post http://127.0.0.1:" + port2 + "/form --data 'a=1' --count 1"));
+    EXPECT_EQ(post.finish(), 0);
+    const std::string request = second.line();
+    EXPECT_EQ(request.rfind("request 504f5354202f666f726d", 0), 0u) << "POST /form: " << request;
+    EXPECT_NE(request.find("613d31"), std::string::npos) << "the body a=1: " << request;
+}
+
+/* A multipart stream's JPEG parts saved as files, byte for byte. */
+TEST(Trafcat, JpegPartsOfAMultipartAnswerAreSaved)
+{
+    char dir[] = "/tmp/trafcat-parts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string frames = TV_SOURCE "/examples/data/";
+    ChildProcess server("exec python3 " TV_SOURCE "/tools/http_peer.py multipart " + frames + "frame1.jpg " + frames +
+                        "frame2.jpg");
+    const std::string port = server.line();
+    ChildProcess get(trafcat("http get http://127.0.0.1:" + port + "/video --mime-dir " + dir + " > /dev/null"));
+    EXPECT_EQ(get.finish(), 0);
+    EXPECT_EQ(file_bytes(std::string(dir) + "/part1.jpg"), file_bytes(frames + "frame1.jpg"));
+    EXPECT_EQ(file_bytes(std::string(dir) + "/part2.jpg"), file_bytes(frames + "frame2.jpg"));
+    EXPECT_EQ(system(("rm -rf " + std::string(dir)).c_str()), 0);
 }
 
 } // namespace
