@@ -76,7 +76,11 @@ const char *const kBauds[] = {"110", "300", "600", "1200", "2400", "4800", "9600
 int main(int argc, char **argv)
 {
     /* SIGINT and SIGTERM are taken by one thread (wait_for_end); every thread
-     * made from here on inherits the mask */
+     * made from here on inherits the mask. A shell starts a background job
+     * with SIGINT ignored, and an ignored signal never reaches sigwait: the
+     * default disposition comes back first. */
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);

@@ -235,4 +235,25 @@ TEST(Trafcat, JpegPartsOfAMultipartAnswerAreSaved)
     EXPECT_EQ(system(("rm -rf " + std::string(dir)).c_str()), 0);
 }
 
+/* SIGINT and SIGTERM end a run that would go on (standard input still open,
+ * no --count or --timeout) through Close: the socket's closing rows, exit 0.
+ * The shell starts trafcat in the background, where SIGINT comes ignored. */
+TEST(Trafcat, SigintAndSigtermCloseTheChannelAndEndTheRun)
+{
+    for (const char *signal_name : {"INT", "TERM"}) {
+        const int port = free_port(SOCK_STREAM);
+        /* standard input a FIFO this shell holds open: no end of input */
+        const std::string fifo = "/tmp/trafcat-fifo-" + std::to_string(getpid());
+        ChildProcess run("rm -f " + fifo + "; mkfifo " + fifo + "; exec 3<>" + fifo +
+                         "; " TV_OUT "/trafcat socket server tcp 127.0.0.1:" + std::to_string(port) +
+                         " <&3 & pid=$!; sleep 0.5; kill -" + signal_name + " $pid; wait $pid; echo exit $?; rm -f " +
+                         fifo);
+        const std::string said = run.rest();
+        EXPECT_NE(said.find("OnConnStatus : 127.0.0.1 " + std::to_string(port) + " -9006"), std::string::npos)
+            << signal_name << "\n"
+            << said;
+        EXPECT_NE(said.find("exit 0"), std::string::npos) << signal_name << "\n" << said;
+    }
+}
+
 } // namespace
