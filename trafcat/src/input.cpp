@@ -8,9 +8,15 @@
 
 #include <chrono>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+/* A send never overlaps the channel's Close: the input's thread sends under
+ * the lock, and stop_input takes it before the run closes the channel. */
+std::mutex send_lock;
+bool input_stopped = false; /* guarded by send_lock */
 
 int digit_pair(const char *two) { return static_cast<int>(strtol(std::string(two, 2).c_str(), nullptr, 16)); }
 
@@ -38,7 +44,12 @@ bool input_bytes(const std::string &text, bool line, const Common &c, std::strin
 void start_input(const Common &c, Output *out, std::function<void(const std::string &)> send)
 {
     const bool ends_run = c.count == 0 && c.timeout == 0;
-    std::thread feeder([c, out, send, ends_run] {
+    std::thread feeder([c, out, raw_send = std::move(send), ends_run] {
+        auto send = [&raw_send](const std::string &bytes) {
+            std::lock_guard<std::mutex> hold(send_lock);
+            if (!input_stopped)
+                raw_send(bytes);
+        };
         std::string bytes, why;
         if (c.has_send) {
             input_bytes(c.send, false, c, &bytes, &why); /* checked before the channel opened */
@@ -63,6 +74,14 @@ void start_input(const Common &c, Output *out, std::function<void(const std::str
     feeder.detach(); /* a read of standard input cannot be called off; the process ends it */
 }
 
+namespace {
+void stop_input()
+{
+    std::lock_guard<std::mutex> hold(send_lock);
+    input_stopped = true;
+}
+} // namespace
+
 void wait_for_end(const Common &c, Output *out)
 {
     std::thread signals([out] {
@@ -76,4 +95,5 @@ void wait_for_end(const Common &c, Output *out)
     });
     signals.detach();
     out->wait(c.count, c.timeout > 0 ? static_cast<long>(c.timeout * 1000) : 0);
+    stop_input();
 }

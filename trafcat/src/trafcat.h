@@ -33,7 +33,8 @@ bool input_bytes(const std::string &text, bool line, const Common &c, std::strin
 void start_input(const Common &c, Output *out, std::function<void(const std::string &)> send);
 
 /* Waits for the end of the run: --count data events, --timeout seconds of
- * quiet, the end of the input, SIGINT or SIGTERM. */
+ * quiet, the end of the input, SIGINT or SIGTERM. Nothing is sent after it
+ * returns (a send under way is waited for), so the channel may close. */
 void wait_for_end(const Common &c, Output *out);
 
 /* The channels: 0 done, 1 the channel could not be opened or failed (said on
