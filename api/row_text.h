@@ -6,6 +6,8 @@
 #ifndef ROW_TEXT_H
 #define ROW_TEXT_H
 
+#include "x_codes.h"
+
 #include <ctype.h>
 #include <stdio.h>
 
@@ -78,6 +80,13 @@ inline int row_hex_bytes(const char *text, char *out, std::string *bad, int (*di
             out[n++] = static_cast<char>(digit_pair(d));
     }
     return n;
+}
+
+/* A channel's code as a row names it: "-9103 NO_BIND, cannot bind". */
+inline std::string row_code(int code)
+{
+    const char *name = x_code_name(code), *text = x_code_text(code);
+    return std::to_string(code) + (name != nullptr ? std::string(" ") + name + ", " + text : "");
 }
 
 /* "              OnRecv : rest" */

@@ -2,6 +2,7 @@
  * with the clients table, writes as text or hex pairs, the test pattern and
  * the message bar. */
 #include "monitor.h"
+#include "row_text.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,13 +48,6 @@ int on_recv_from(int, char *data, int length, char *ip, short port, void *)
     return 0;
 }
 
-/* A code as a row shows it: "-9103 NO_BIND, cannot bind". */
-std::string code_text(int code)
-{
-    const char *name = x_code_name(code), *text = x_code_text(code);
-    return std::to_string(code) + (name != nullptr ? std::string(" ") + name + ", " + text : "");
-}
-
 /* Why an open failed, from the channel's code and the socket error the
  * failed call left on this thread. */
 std::string open_failure(const SocketPanel *s, int code, int error)
@@ -67,7 +61,7 @@ std::string open_failure(const SocketPanel *s, int code, int error)
         why = std::string("no rights (raw sockets and ports below 1024 need root or cap_net_raw)");
     else if (code == XSP_NO_ADDRESSES)
         why = std::string("port ") + s->port + " cannot be used here";
-    return (why.empty() ? "" : why + " (") + code_text(code) + (why.empty() ? "" : ")");
+    return (why.empty() ? "" : why + " (") + row_code(code) + (why.empty() ? "" : ")");
 }
 
 int on_conn_status(int key, char *ip, int port, int status, void *user)
@@ -98,7 +92,7 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
         set_lamp(ROW_SOCKET_LAMP, LAMP_REQUESTED); /* open, but not connected */
         char where[64];
         snprintf(where, sizeof where, "%s %d: ", ip, port);
-        log_row("Socket", std::string("no connection to ") + where + code_text(status));
+        log_row("Socket", std::string("no connection to ") + where + row_code(status));
     }
     return 0;
 }
@@ -109,7 +103,7 @@ bool tcp_server(const SocketPanel *s) { return s->protocol[0] == 'T' && s->role[
 bool report_send(int rc, const char *what)
 {
     if (rc < 0)
-        log_row("Socket", std::string(what) + " not sent: " + code_text(rc));
+        log_row("Socket", std::string(what) + " not sent: " + row_code(rc));
     return rc >= 0;
 }
 

@@ -55,13 +55,7 @@ int on_recv(char *data, int length, void *user)
 int on_status(char *ip, int port, int status, void *user)
 {
     HttpRun *r = static_cast<HttpRun *>(user);
-    Event e{"http", "OnConnStatus"};
-    e.peer = ip;
-    e.port = port;
-    e.status = status;
-    e.has_status = true;
-    e.text = std::string(ip) + " " + std::to_string(port) + " " + std::to_string(status);
-    r->out->event(e);
+    r->out->event(Event::status_of("http", ip, port, status));
     std::lock_guard<std::mutex> hold(r->lock);
     if (status == XSP_CONNECTED)
         r->connected = 1;

@@ -18,6 +18,17 @@ struct OutputFormat {
 /* One event: what a channel reported. */
 struct Event {
     Event(const char *channel_name, const char *event_tag) : channel(channel_name), tag(event_tag) {}
+    /* "OnConnStatus": the peer, its port and the code, also as the row's text. */
+    static Event status_of(const char *channel_name, const char *ip, int port, int code)
+    {
+        Event e(channel_name, "OnConnStatus");
+        e.peer = ip;
+        e.port = port;
+        e.status = code;
+        e.has_status = true;
+        e.text = std::string(ip) + " " + std::to_string(port) + " " + std::to_string(code);
+        return e;
+    }
     const char *channel;        /* "socket", "serial", "capture", "shm", "http" */
     const char *tag;            /* "OnRecv", "OnRecvFrom", "OnConnStatus", "OnRead", ... */
     const void *data = nullptr; /* the bytes it carried, if any */

@@ -4,6 +4,7 @@
 #include "trafcat.h"
 
 #include "facade.h"
+#include "row_text.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -27,12 +28,6 @@ struct SocketRun {
     std::string peer;
     short peer_port = 0;
 };
-
-std::string code_text(int code)
-{
-    const char *name = x_code_name(code), *text = x_code_text(code);
-    return std::to_string(code) + (name != nullptr ? std::string(" ") + name + ", " + text : "");
-}
 
 int on_recv(int key, char *data, int length, void *user)
 {
@@ -91,13 +86,7 @@ int on_status(int key, char *ip, int port, int status, void *user)
         else if (status == XS_NOT_CONNECTED || status == XS_RESET)
             r->peers.erase(key);
     }
-    Event e{"socket", "OnConnStatus"};
-    e.peer = ip;
-    e.port = port;
-    e.status = status;
-    e.has_status = true;
-    e.text = std::string(ip) + " " + std::to_string(port) + " " + std::to_string(status);
-    r->out->event(e);
+    r->out->event(Event::status_of("socket", ip, port, status));
     return 0;
 }
 
@@ -140,7 +129,7 @@ void send_bytes(SocketRun *r, const std::string &bytes, const std::string &host,
         rc = r->socket.SendTo(0, data, n, &to[0], static_cast<short>(port));
     }
     if (rc < 0)
-        fprintf(stderr, "trafcat: not sent: %s\n", code_text(rc).c_str());
+        fprintf(stderr, "trafcat: not sent: %s\n", row_code(rc).c_str());
 }
 
 } // namespace
@@ -170,7 +159,7 @@ int run_socket(const Common &c, const std::string &role, const std::string &prot
     std::string cast_text = cast == "multicast" ? "MULTICAST" : cast == "broadcast" ? "BROADCAST" : "UNICAST";
     const int rc = r.socket.Open(&ip[0], &port_text[0], &role_text[0], &proto_text[0], &cast_text[0], 0);
     if (rc < 0) {
-        fprintf(stderr, "trafcat: cannot open the socket %s:%d: %s\n", host.c_str(), port, code_text(rc).c_str());
+        fprintf(stderr, "trafcat: cannot open the socket %s:%d: %s\n", host.c_str(), port, row_code(rc).c_str());
         r.socket.Close();
         r.socket.Destroy();
         return 1;
