@@ -39,15 +39,28 @@ function(tv_export_list target header)
   string(APPEND script "  local: *;\n};\n")
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
-  file(WRITE ${map} "${script}")
   string(REPLACE ";" "\n" text "${names}")
   file(WRITE ${list} "${text}\n")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
-  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  if(WIN32)
+    # A DLL exports what its module definition file lists: the names, and the
+    # members, tables and type information of the classes, found in the
+    # target's objects just before each link.
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    add_custom_command(TARGET ${target} PRE_LINK
+      COMMAND ${CMAKE_COMMAND} -DOBJECTS=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir -DLIST=${list}
+              "-DCLASSES=${classes}" -DNM=${CMAKE_NM} -DCXXFILT=${TV_CXXFILT} -DDEF=${def}
+              -DLIBRARY=$<TARGET_FILE_NAME:${target}> -P ${CMAKE_SOURCE_DIR}/cmake/write_def.cmake
+      VERBATIM)
+    target_link_options(${target} PRIVATE ${def})
+  else()
+    file(WRITE ${map} "${script}")
+    target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  endif()
   add_test(NAME ${target}_exports
     COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DLIST=${list} "-DCLASSES=${classes}"
-            -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
+            -DOBJDUMP=${CMAKE_OBJDUMP} -DCXXFILT=${TV_CXXFILT} -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
   set_tests_properties(${target}_exports PROPERTIES LABELS unit)
 endfunction()
 

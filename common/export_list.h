@@ -6,13 +6,17 @@
  * whose members, table and type information are exported. The header expands the list with
  * X_DECLARE_FN or X_DECLARE_OBJ into the prototypes and the pointer types
  * (name_fn) that callers bind with; cmake/exports.cmake reads the same lines
- * to write the library's version script and the list its export test
- * compares with nm. A name is declared, exported and checked from one line,
+ * to write the library's version script (on Windows its module definition
+ * file) and the list its export test compares with the exports. A name is declared, exported and checked from one line,
  * and a definition that differs from its line does not compile. */
 #ifndef EXPORT_LIST_H
 #define EXPORT_LIST_H
 
+#ifdef _WIN32
+#define X_API /* a DLL exports what its module definition file lists */
+#else
 #define X_API __attribute__((visibility("default")))
+#endif
 
 #define X_DECLARE_FN(result, name, params)                                                                             \
     X_API result name params;                                                                                          \

@@ -1,7 +1,11 @@
-/* The Win32-shaped platform layer: the one header every library includes. */
+/* The one header every library includes: on Windows the system's own
+ * headers, elsewhere the Win32-shaped platform layer. */
 #ifndef PLATFORM_WIN32_H
 #define PLATFORM_WIN32_H
 
+#ifdef _WIN32
+#include "windows/native.h"
+#else
 #include "win32/types.h"
 #include "win32/kernel.h"
 #include "win32/timefn.h"
@@ -16,5 +20,6 @@
 #include "win32/mapping.h"
 #include "win32/comm.h"
 #include "win32/iphlp.h"
+#endif
 
 #endif

@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting, then builds and runs every
 # test three times: a plain build with warnings as errors, one under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and one under
-# ThreadSanitizer.
+# ThreadSanitizer; then the 32-bit Windows build and its tests under Wine,
+# and the fuzzers.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/setup.sh"
@@ -22,6 +23,8 @@ run() {
 run plain
 run asan -DTV_SANITIZE=address,undefined
 run tsan -DTV_SANITIZE=thread
+echo "== win32 build and tests (Wine)"
+bash "$top/tools/win32.sh" test "$top/build-win32" || status=1
 echo "== fuzz"
 bash "$top/tools/fuzz.sh" 10 || status=1
 exit $status

@@ -85,13 +85,19 @@ extern "C" int reg_read(HKEY root, const char *subkey, const char *name, void *d
     /* The second query gets the caller's own capacity again: the first one
      * wrote the needed size into *size, and passing that on would let the
      * value overrun a buffer the caller said was smaller. */
-    unsigned capacity = size != nullptr ? *size : 0;
-    LONG rc = RegQueryValueExA(key, name, nullptr, type, static_cast<BYTE *>(data), size);
+    const DWORD capacity = size != nullptr ? *size : 0;
+    DWORD kind = 0, length = capacity;
+    DWORD *kind_out = type != nullptr ? &kind : nullptr, *length_out = size != nullptr ? &length : nullptr;
+    LONG rc = RegQueryValueExA(key, name, nullptr, kind_out, static_cast<BYTE *>(data), length_out);
     if (rc == ERROR_MORE_DATA) {
-        *size = capacity;
-        rc = RegQueryValueExA(key, name, nullptr, type, static_cast<BYTE *>(data), size);
+        length = capacity;
+        rc = RegQueryValueExA(key, name, nullptr, kind_out, static_cast<BYTE *>(data), length_out);
     }
     RegCloseKey(key);
+    if (type != nullptr)
+        *type = kind;
+    if (size != nullptr)
+        *size = length;
     return rc;
 }
 

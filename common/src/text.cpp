@@ -132,7 +132,7 @@ extern "C" int unicode_to_ascii(char *out, const wchar_t *text, int max)
         return static_cast<int>(wcstombs(out, text, static_cast<size_t>(max)));
     int n = 0;
     for (; text[n] != L'\0' && (out == nullptr || n < max); n++) {
-        if (text[n] < 0 || text[n] > 0xFF)
+        if (static_cast<unsigned long>(text[n]) > 0xFF) /* a negative wchar_t (32-bit, signed on Linux) too */
             return -1;
         if (out != nullptr)
             out[n] = static_cast<char>(text[n]);

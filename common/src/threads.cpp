@@ -47,13 +47,15 @@ extern "C" int signal_post(unsigned tid, unsigned msg, int lparam)
 }
 
 /* One try: a peek (which removes whatever thread message it finds at or above
- * the awaited number) and a 1 ms sleep when that was not the one. */
+ * the awaited number) and a 1 ms sleep when that was not the one. The range
+ * ends at the highest number: Windows reads a high bound of 0 below the low
+ * one as an empty range, and such a poll would never see its message. */
 extern "C" int signal_peek(int tries, unsigned msg, int *lparam)
 {
     const HWND thread_only = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
     for (int polls = 0; polls < tries;) {
         MSG m;
-        if (PeekMessageA(&m, thread_only, msg, 0, PM_REMOVE) && m.message == msg) {
+        if (PeekMessageA(&m, thread_only, msg, 0xFFFFFFFFu, PM_REMOVE) && m.message == msg) {
             if (lparam != nullptr)
                 *lparam = static_cast<int>(m.lParam);
             return 0;

@@ -5,8 +5,10 @@
 
 #include <stdlib.h>
 #include <string.h>
+#ifndef _WIN32
 #include <sys/utsname.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -16,9 +18,13 @@ TEST(System, OsVersionNamesTheRealSystem)
 {
     char text[256] = "";
     EXPECT_EQ(get_os_version(text), VER_PLATFORM_WIN32_NT);
+#ifdef _WIN32
+    EXPECT_EQ(std::string(text).rfind("Windows ", 0), 0u) << text;
+#else
     struct utsname u;
     ASSERT_EQ(uname(&u), 0);
     EXPECT_EQ(std::string(text), std::string(u.sysname) + " " + u.release);
+#endif
 }
 
 TEST(System, PrefixIsTheProgramsDirectory)
@@ -26,10 +32,15 @@ TEST(System, PrefixIsTheProgramsDirectory)
     char dir[MAX_PATH] = "";
     EXPECT_EQ(get_prefix(dir), 0);
     char exe[MAX_PATH];
+#ifdef _WIN32
+    ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
+    *strrchr(exe, '\\') = '\0';
+#else
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
     exe[n] = '\0';
     *strrchr(exe, '/') = '\0';
+#endif
     EXPECT_STREQ(dir, exe);
 }
 

@@ -1,6 +1,8 @@
 #include "utilbox.h"
 #include "wait_until.h"
 
+#include "under_wine.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -188,6 +190,8 @@ TEST(Terminate, EndsAThreadAndReturnsZero)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer does not follow locks taken while a cancelled thread unwinds";
 #endif
+    if (under_wine())
+        GTEST_SKIP() << "Wine 8 ends the whole process when TerminateThread stops a sleeping thread";
     HANDLE h = CreateThread(nullptr, 0, spin_sleep, nullptr, 0, nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(thread_terminate(h), 0);

@@ -31,7 +31,9 @@ TEST(SystemTime, SecondsSinceEpochWithOrWithoutVariable)
 
 TEST(Timer, ElapsedWholeSecondsTruncated)
 {
-    const int64_t f = 1000000000; /* counter ticks a second */
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const int64_t f = frequency.QuadPart; /* counter ticks a second */
     struct {
         int64_t start, stop;
         double expect;

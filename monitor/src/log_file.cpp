@@ -14,7 +14,12 @@ std::string iso_local_time(int64_t micros)
     localtime_r(&seconds, &t);
     char day[32];
     strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S", &t);
+#ifdef _WIN32
+    struct tm as_utc = t; /* the local fields read as UTC, less the instant */
+    const long offset = static_cast<long>(_mkgmtime(&as_utc) - seconds) / 60;
+#else
     const long offset = t.tm_gmtoff / 60; /* minutes east of UTC */
+#endif
     char text[64];
     snprintf(text, sizeof text, "%s.%06lld%c%02ld:%02ld", day, static_cast<long long>(micros % 1000000),
              offset < 0 ? '-' : '+', labs(offset) / 60, labs(offset) % 60);

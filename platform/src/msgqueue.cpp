@@ -144,12 +144,12 @@ void serve(Queue &q)
     }
 }
 
+/* As on Windows: 0, 0 is every message; otherwise the range from min to max,
+ * which is empty when max is below min. */
 bool in_range(UINT msg, UINT min, UINT max)
 {
     if (min == 0 && max == 0)
         return true;
-    if (max == 0)
-        return msg >= min;
     return msg >= min && msg <= max;
 }
 

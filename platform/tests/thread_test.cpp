@@ -106,8 +106,12 @@ TEST(Thread, PeekFilterRanges)
         UINT min, max;
         UINT expect; /* first message taken from the queue 0x401, 0x405, 0x410; 0 = none */
     } cases[] = {
-        {0, 0, 0x401},         {0x405, 0, 0x405}, {0x402, 0x404, 0},
-        {0x405, 0x405, 0x405}, {0x411, 0, 0},     {0x400, 0x401, 0x401},
+        {0, 0, 0x401},
+        {0x405, 0xFFFFFFFFu, 0x405},
+        {0x402, 0x404, 0},
+        {0x405, 0x405, 0x405},
+        {0x405, 0, 0} /* a high bound below the low one: nothing, as on Windows */,
+        {0x400, 0x401, 0x401},
     };
     MSG msg = {};
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); /* makes this thread's queue */

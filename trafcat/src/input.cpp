@@ -2,7 +2,6 @@
 #include "trafcat.h"
 #include "row_text.h"
 
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -84,16 +83,7 @@ void stop_input()
 
 void wait_for_end(const Common &c, Output *out)
 {
-    std::thread signals([out] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        int which = 0;
-        if (sigwait(&set, &which) == 0)
-            out->stop();
-    });
-    signals.detach();
+    watch_stop_signals(out);
     out->wait(c.count, c.timeout > 0 ? static_cast<long>(c.timeout * 1000) : 0);
     stop_input();
 }

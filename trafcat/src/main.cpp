@@ -6,7 +6,6 @@
 #include <CLI/CLI.hpp>
 
 #include <ctype.h>
-#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -75,17 +74,7 @@ const char *const kBauds[] = {"110", "300", "600", "1200", "2400", "4800", "9600
 
 int main(int argc, char **argv)
 {
-    /* SIGINT and SIGTERM are taken by one thread (wait_for_end); every thread
-     * made from here on inherits the mask. A shell starts a background job
-     * with SIGINT ignored, and an ignored signal never reaches sigwait: the
-     * default disposition comes back first. */
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    take_stop_signals(); /* before any thread starts */
 
     CLI::App app{"trafcat: a socket, a serial port, packet capture and shared memory from the command line.\n"
                  "Events go to standard output, one line each; diagnostics to standard error.\n"

@@ -37,6 +37,11 @@ void start_input(const Common &c, Output *out, std::function<void(const std::str
  * returns (a send under way is waited for), so the channel may close. */
 void wait_for_end(const Common &c, Output *out);
 
+/* The user's stop (stop.cpp): take_stop_signals before any thread starts,
+ * watch_stop_signals to have out stopped by it. */
+void take_stop_signals();
+void watch_stop_signals(Output *out);
+
 /* The channels: 0 done, 1 the channel could not be opened or failed (said on
  * standard error). Arguments are checked by the caller. */
 int run_socket(const Common &c, const std::string &role, const std::string &proto, const std::string &host, int port,

@@ -3,6 +3,8 @@
  * printed table. */
 #include "nic_support.h"
 
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -74,11 +76,11 @@ TEST_F(Nic, AnAdaptersRecordThroughItsAccessors)
 
     const char *zone = getenv("TZ");
     const std::string saved = zone != nullptr ? zone : "";
-    setenv("TZ", "XYZ-9", 1); /* UTC+9 */
+    test_setenv("TZ", "XYZ-9"); /* UTC+9 */
     tzset();
     n->ops->get_lease_obtained(n, text);
     EXPECT_STREQ(text, "1970/01/01-09:00:00") << "lease time 0, local time";
-    zone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    zone != nullptr ? test_setenv("TZ", saved.c_str()) : test_unsetenv("TZ");
     tzset();
 }
 

@@ -75,7 +75,9 @@ TEST(XObject, NewGivesZeroedInstanceWithItsOwnTable)
 
 struct xhuge;
 struct xhuge_ops {
-    char room[size_t(1) << 46]; /* no allocator hands this out */
+    /* no allocator hands this out: 64 TiB, or on a 32-bit system more than
+     * a process can address */
+    char room[sizeof(void *) == 8 ? uint64_t(1) << 46 : uint64_t(0x7FFF0000)];
 };
 struct xhuge {
     xhuge_ops *ops;

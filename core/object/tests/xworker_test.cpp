@@ -3,6 +3,8 @@
 #include "xworker.h"
 #include "wait_until.h"
 
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -34,19 +36,21 @@ const x_handshake kUtilbox = {thread_create, get_semaphore, thread_destroy};
 
 TEST(XWorker, AStaleFlagDoesNotPassForTheStartAndTheOwnerSeesTheWorkerLeave)
 {
-    setenv("TRAFVIEW_DEBUG_OUTPUT", "1", 1); /* before any thread runs */
+    test_setenv("TRAFVIEW_DEBUG_OUTPUT", "1"); /* before any thread runs */
     Worker w;
     w.flag = 1; /* left by an earlier worker that acknowledged late */
     testing::internal::CaptureStderr();
     x_worker_start(kUtilbox, late_worker, &w, &w.tid, &w.flag, 50, &w.alive);
     std::string said = testing::internal::GetCapturedStderr();
+#ifndef _WIN32 /* Windows hands debug strings to a debugger, not to standard error */
     EXPECT_NE(said.find("Thread Create Fail\n"), std::string::npos) << "the stale flag was not taken for a start";
+#endif
     EXPECT_NE(w.tid, 0u);
     EXPECT_EQ(x_workers_alive(&w.alive), 1) << "the late worker still counts";
     EXPECT_FALSE(x_workers_gone(&w.alive, 20)) << "it may still touch its object";
     w.may_ack = true;
     EXPECT_TRUE(x_workers_gone(&w.alive, 10000));
-    unsetenv("TRAFVIEW_DEBUG_OUTPUT");
+    test_unsetenv("TRAFVIEW_DEBUG_OUTPUT");
 }
 
 } // namespace

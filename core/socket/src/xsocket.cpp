@@ -106,7 +106,9 @@ int s_wait_connected(xsocket *x, int ms)
     FD_ZERO(&r);
     FD_SET(sock_of(x->sock), &r);
     w = r;
-    timeval tv = {0, static_cast<suseconds_t>(ms) * 1000};
+    timeval tv;
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
     /* Writable means the connect finished; a peer that has already sent its
      * greeting makes the socket readable as well, which is still connected.
      * SO_ERROR tells a finished connect from a failed one. */
@@ -277,15 +279,16 @@ int s_send(xsocket *, int s, const void *data, int length)
     return n < 0 ? -1 : n;
 }
 
+/* The result decides, the socket error only explains a failure: Windows does
+ * not promise that a successful call clears the error an earlier one left. */
 int s_recv(xsocket *, int s, void *buffer, int capacity)
 {
     int n = recv(sock_of(s), static_cast<char *>(buffer), capacity, 0);
-    int err = WSAGetLastError();
-    if (err == WSAECONNRESET)
-        return XS_RESET;
-    if (err == 0)
-        return n > 0 ? n : XS_NOT_CONNECTED;
-    return n;
+    if (n > 0)
+        return n;
+    if (n == 0)
+        return XS_NOT_CONNECTED;
+    return WSAGetLastError() == WSAECONNRESET ? XS_RESET : -1;
 }
 
 /* No data or a negative length: -1, as send gives. */

@@ -2,6 +2,8 @@
 #include "wait_until.h"
 #include "xsocket.h"
 
+#include "under_wine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,7 +138,10 @@ TEST_F(XSock, StreamRoundTripCloseAndReset)
     cli->sock = -1;
     int rc = -1; /* -1 while nothing has arrived */
     ASSERT_TRUE(wait_until([&] { return (rc = srv->ops->recv(srv, conn, buf, sizeof buf)) != -1; }));
-    EXPECT_EQ(rc, XS_RESET);
+    if (under_wine())
+        EXPECT_EQ(rc, XS_NOT_CONNECTED) << "Wine closes a lingerless socket with a FIN, not a reset";
+    else
+        EXPECT_EQ(rc, XS_RESET);
     srv->ops->close_socket(srv, conn);
 
     xsocket *gentle = client(port, 1);

@@ -1,0 +1,29 @@
+/* Windows: the system's own headers, in the order they need, and the few
+ * things of our layer that the libraries use on both platforms. */
+#ifndef PLATFORM_WINDOWS_NATIVE_H
+#define PLATFORM_WINDOWS_NATIVE_H
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601 /* Windows 7: the calls used are all there */
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <iphlpapi.h>
+#include <windowsx.h>
+#include <process.h>
+#include <stdint.h>
+
+/* A window's picture as a PNG file is the Linux layer's own call (its
+ * windows are Qt's); on Windows it is refused. */
+static inline BOOL PlatformGrabWindow(HWND, LPCSTR)
+{
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+#endif
