@@ -1,5 +1,6 @@
 /* Threads, thread signals, acknowledgement flags, events, locks, sleeping. */
 #include "utilbox.h"
+#include "x_pause.h"
 
 /* The acknowledgement flag is one byte with one writer of 1 (the worker) and
  * one reader that resets it (the owner). Its accesses are atomic byte
@@ -19,7 +20,7 @@ extern "C" int thread_create(thread_routine start, void *arg, unsigned *tid)
 extern "C" int thread_destroy(unsigned msg, unsigned tid)
 {
     BOOL posted = PostThreadMessageA(tid, msg, 0, -1);
-    SleepEx(200, FALSE); /* the stop handshake's fixed 200 ms, posted or not */
+    x_pause(200); /* the stop handshake's fixed 200 ms, posted or not */
     return posted;
 }
 
@@ -76,7 +77,7 @@ extern "C" int get_semaphore(int tries, unsigned char *flag)
             flag_store(flag, 0);
             return 0;
         }
-        SleepEx(1, FALSE); /* one poll a millisecond: 1000 tries wait about a second */
+        x_pause(1); /* one poll a millisecond: 1000 tries wait about a second */
         ++polls;
     }
     return -1;

@@ -15,6 +15,7 @@
 #define XWORKER_H
 
 #include "utilbox.h"
+#include "x_pause.h"
 
 /* The utilbox functions of the handshake, taken from the pack's table. */
 struct x_handshake {
@@ -68,14 +69,14 @@ inline void x_worker_stop(const x_handshake &h, unsigned msg, unsigned tid, unsi
 
 /* Waits up to ms for every counted worker to have left the pack. True when
  * none can reach it any more; false when one still runs, and the owner must
- * then leave everything that worker reaches allocated. Sleep lets a window
- * thread serve what the worker sends it meanwhile. */
+ * then leave everything that worker reaches allocated. The pause lets a
+ * window thread serve what the worker sends it meanwhile. */
 inline bool x_workers_gone(int *alive, int ms)
 {
     for (int waited = 0; x_workers_alive(alive) > 0; waited++) {
         if (waited >= ms)
             return false;
-        Sleep(1);
+        x_pause(1);
     }
     return true;
 }

@@ -340,8 +340,9 @@ extern "C" void plat_wait_wake(DWORD ms)
     serve(*q);
 }
 
-extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD ms, DWORD)
+extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD ms, DWORD mask)
 {
+    const bool posts = (mask & ~static_cast<DWORD>(QS_SENDMESSAGE)) != 0;
     std::shared_ptr<Queue> q = current_queue();
     if (!q || wait_all || count > 63 || (count > 0 && handles == nullptr)) {
         SetLastError(!q ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
@@ -363,7 +364,7 @@ extern "C" DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, B
         serve(*q);
         {
             std::lock_guard<std::mutex> g(q->lock);
-            if (!q->msgs.empty() || q->quit)
+            if (posts && (!q->msgs.empty() || q->quit))
                 return WAIT_OBJECT_0 + count;
         }
         const int n = plat::poll_until(fds.data(), fds.size(), ms, deadline);
@@ -387,6 +388,8 @@ extern "C" BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT min, UINT max, UINT remo
         return FALSE;
     }
     serve(*q);
+    if ((remove & 0xFFFF0000u) == PM_QS_SENDMESSAGE)
+        return FALSE;
     plat::ui_pump();
     std::lock_guard<std::mutex> g(q->lock);
     const HWND thread_only = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));

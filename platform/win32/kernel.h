@@ -114,9 +114,10 @@ typedef struct tagMSG {
 /* Returns FALSE with ERROR_INVALID_THREAD_ID when the thread has no queue. */
 PLATFORM_API BOOL PostThreadMessageA(DWORD tid, UINT msg, WPARAM wparam, LPARAM lparam);
 /* hwnd (HWND)-1 takes only thread messages (posted without a window), NULL
- * takes any. Filter: min = max = 0 takes every number; max = 0 takes numbers
- * from min up; otherwise min..max. The calling thread's queue is created on
- * first use. */
+ * takes any. Filter: min = max = 0 takes every number, otherwise min..max
+ * (nothing when max is below min). Calls sent to the thread are served
+ * first; with PM_QS_SENDMESSAGE as the only kind asked for, that is all it
+ * does (FALSE). The calling thread's queue is created on first use. */
 PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove);
 
 /* ---- events and waits ---- */
@@ -136,11 +137,13 @@ PLATFORM_API DWORD WaitForSingleObject(HANDLE h, DWORD ms);
 #define QS_POSTMESSAGE 0x0008
 #define QS_SENDMESSAGE 0x0040
 #define QS_ALLPOSTMESSAGE 0x0100
+#define PM_QS_SENDMESSAGE (QS_SENDMESSAGE << 16)
 /* Waits until one of the handles is signalled (WAIT_OBJECT_0 + its
  * position) or a message has been posted to the calling thread (WAIT_OBJECT_0
  * + count), at most ms (WAIT_TIMEOUT); calls sent meanwhile are served. Only
- * wait_all FALSE; a posted message counts whatever the mask, and one that
- * waits already returns at once. WAIT_FAILED for a handle that cannot be
+ * wait_all FALSE. A wake mask of QS_SENDMESSAGE alone leaves posted
+ * messages waiting; with any other kind a posted message counts, and one
+ * that waits already returns at once. WAIT_FAILED for a handle that cannot be
  * waited on or a thread that can have no queue. */
 PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD ms,
                                              DWORD wake_mask);
