@@ -12,6 +12,8 @@
  * used: 2048-byte snapshots in an 8 MiB ring hold about 4000 frames. */
 static const int kSnapshot = 2048;
 static const int kRingBytes = 8 << 20;
+static const char kNoDeadHandle[] = "no capture handle without an adapter (out of memory, or a capture library "
+                                    "without pcap_open_dead)";
 
 pcap_t *dev_open(const char *name, char *error)
 {
@@ -88,7 +90,7 @@ int dev_filter_check(const char *expression, char *error)
 {
     pcap_t *dead = pcap_open_dead(DLT_EN10MB, kSnapshot);
     if (dead == nullptr) {
-        snprintf(error, PCAP_ERRBUF_SIZE, "out of memory");
+        snprintf(error, PCAP_ERRBUF_SIZE, "%s", kNoDeadHandle);
         return -1;
     }
     const int r = compile_into(dead, expression, false, error);
@@ -109,12 +111,14 @@ pcap_dumper_t *dev_dump_open(const char *file, char *error)
 {
     pcap_t *dead = pcap_open_dead(DLT_EN10MB, kSnapshot);
     if (dead == nullptr) {
-        snprintf(error, PCAP_ERRBUF_SIZE, "out of memory");
+        snprintf(error, PCAP_ERRBUF_SIZE, "%s", kNoDeadHandle);
         return nullptr;
     }
     pcap_dumper_t *dump = pcap_dump_open(dead, file);
-    if (dump == nullptr)
-        snprintf(error, PCAP_ERRBUF_SIZE, "%s", pcap_geterr(dead));
+    if (dump == nullptr) {
+        const char *why = pcap_geterr(dead);
+        snprintf(error, PCAP_ERRBUF_SIZE, "%s", why[0] != '\0' ? why : "this capture library writes no pcap files");
+    }
     pcap_close(dead);
     return dump;
 }

@@ -5,6 +5,60 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* The functions some wpcap.dll builds lack (older capture drivers, Wine's),
+ * looked up when called; wpcap.h says what their absence means. The library
+ * is loaded already: sniffkit imports it. */
+namespace {
+template <typename Fn> Fn optional(const char *name)
+{
+    HMODULE wpcap = GetModuleHandleA("wpcap.dll");
+    return wpcap != nullptr ? reinterpret_cast<Fn>(GetProcAddress(wpcap, name)) : nullptr;
+}
+} // namespace
+
+extern "C" int pcap_set_immediate_mode(pcap_t *p, int immediate)
+{
+    static const auto fn = optional<int (*)(pcap_t *, int)>("pcap_set_immediate_mode");
+    return fn != nullptr ? fn(p, immediate) : 0;
+}
+
+extern "C" HANDLE pcap_getevent(pcap_t *p)
+{
+    static const auto fn = optional<HANDLE (*)(pcap_t *)>("pcap_getevent");
+    return fn != nullptr ? fn(p) : nullptr;
+}
+
+extern "C" pcap_t *pcap_open_dead(int linktype, int snaplen)
+{
+    static const auto fn = optional<pcap_t *(*)(int, int)>("pcap_open_dead");
+    return fn != nullptr ? fn(linktype, snaplen) : nullptr;
+}
+
+namespace {
+struct Dumping {
+    pcap_dumper_t *(*open)(pcap_t *, const char *);
+    int (*flush)(pcap_dumper_t *);
+    void (*close)(pcap_dumper_t *);
+};
+const Dumping &dumping()
+{
+    static const Dumping d = {optional<pcap_dumper_t *(*)(pcap_t *, const char *)>("pcap_dump_open"),
+                              optional<int (*)(pcap_dumper_t *)>("pcap_dump_flush"),
+                              optional<void (*)(pcap_dumper_t *)>("pcap_dump_close")};
+    return d;
+}
+} // namespace
+
+extern "C" pcap_dumper_t *pcap_dump_open(pcap_t *p, const char *file)
+{
+    const Dumping &d = dumping();
+    return d.open != nullptr && d.flush != nullptr && d.close != nullptr ? d.open(p, file) : nullptr;
+}
+
+extern "C" int pcap_dump_flush(pcap_dumper_t *dump) { return dumping().flush(dump); }
+
+extern "C" void pcap_dump_close(pcap_dumper_t *dump) { dumping().close(dump); }
+
 /* The capture driver names an adapter "\Device\NPF_{GUID}"; the adapter
  * list names it "{GUID}". */
 int dev_mac(pcap_t *handle, const char *name, char *text)
@@ -54,9 +108,9 @@ int dev_next(pcap_t *handle, int ms, struct pcap_pkthdr **header, const unsigned
         if (now >= deadline)
             return 0;
         HANDLE ready = pcap_getevent(handle);
-        if (ready == nullptr)
-            return -1;
-        if (WaitForSingleObject(ready, static_cast<DWORD>(deadline - now)) == WAIT_FAILED)
+        if (ready == nullptr) /* a library without the event: look again in a millisecond */
+            Sleep(1);
+        else if (WaitForSingleObject(ready, static_cast<DWORD>(deadline - now)) == WAIT_FAILED)
             return -1;
     }
 }

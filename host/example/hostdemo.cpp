@@ -98,6 +98,8 @@ int on_init(LONG_PTR app, LONG_PTR table, LONG_PTR, LONG_PTR, LONG_PTR)
 int on_create(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR main, LONG_PTR)
 {
     demo->main = reinterpret_cast<HWND>(main);
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     SetWindowLongA(demo->main, GWL_STYLE, GetWindowLongA(demo->main, GWL_STYLE) | WS_CAPTION | WS_SYSMENU);
     MoveWindow(demo->main, 0, 0, 420, 250, TRUE);
     SetWindowTextA(demo->main, "hostrig example");

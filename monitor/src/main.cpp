@@ -11,15 +11,21 @@
 
 namespace {
 
-/* $XDG_CONFIG_HOME/trafview/trafview.ini, else ~/.config/trafview/trafview.ini;
- * empty when neither variable is set. */
+/* $XDG_CONFIG_HOME/trafview/trafview.ini, else ~/.config/trafview/trafview.ini
+ * (on Windows %APPDATA%\trafview\trafview.ini); empty when neither variable
+ * is set. */
 std::string default_config()
 {
+#ifdef _WIN32
+    const char *appdata = getenv("APPDATA");
+    return appdata != nullptr && appdata[0] != '\0' ? std::string(appdata) + "\\trafview\\trafview.ini" : "";
+#else
     const char *xdg = getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && xdg[0] == '/')
         return std::string(xdg) + "/trafview/trafview.ini";
     const char *home = getenv("HOME");
     return home != nullptr && home[0] != '\0' ? std::string(home) + "/.config/trafview/trafview.ini" : "";
+#endif
 }
 
 } // namespace

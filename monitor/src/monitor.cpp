@@ -31,6 +31,8 @@ int on_create(LONG_PTR, LONG_PTR, LONG_PTR instance, LONG_PTR main, LONG_PTR)
 {
     MonitorState *m = g_monitor;
     m->window_thread = GetCurrentThreadId();
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls); /* the log list and the tooltips */
     HWND window = reinterpret_cast<HWND>(main);
     HINSTANCE inst = reinterpret_cast<HINSTANCE>(instance);
     SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | kNoSizing);

@@ -123,11 +123,16 @@ void settings_save(MonitorState *m)
 {
     if (m->config_file.empty())
         return;
+#ifdef _WIN32
+    const char *separators = "/\\";
+#else
+    const char *separators = "/";
+#endif
     const std::string &file = m->config_file;
-    const size_t slash = file.find_last_of('/');
+    const size_t slash = file.find_last_of(separators);
     if (slash != std::string::npos && slash > 0) {
         const std::string folder = file.substr(0, slash);
-        const size_t up = folder.find_last_of('/');
+        const size_t up = folder.find_last_of(separators);
         if (up != std::string::npos && up > 0)
             CreateDirectoryA(folder.substr(0, up).c_str(), nullptr);
         CreateDirectoryA(folder.c_str(), nullptr);

@@ -2,6 +2,7 @@
  * of sending), Enter in a data field, presses that come fast, and texts that
  * fit their boxes. */
 #include "monitor_fixture.h" /* before the system's terminal headers, whose ioctl names win */
+#include "ui_support.h"
 #include "pty_pair.h"
 
 #include <QAbstractScrollArea>

@@ -2,6 +2,7 @@
  * and cleared as if appended one by one, none lost without a row saying so;
  * a lamp shows busy while its rows are logged and then rests. */
 #include "monitor_fixture.h"
+#include "ui_support.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -5,7 +5,11 @@
 
 #include "monitor_host.h"
 #include "net_support.h"
-#include "ui_support.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <string>
 
@@ -37,11 +41,13 @@ inline std::string receive(SOCKET c, size_t want)
     return got;
 }
 
-class Monitor : public UiTest {
+/* Only Win32 calls and the monitor's own: the fixture runs on Windows too. */
+class Monitor : public testing::Test {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        if (getenv("QT_QPA_PLATFORM") == nullptr) /* the Linux window layer: headless */
+            test_setenv("QT_QPA_PLATFORM", "offscreen");
         ASSERT_TRUE(host_.start());
     }
     void TearDown() override { host_.stop(); }

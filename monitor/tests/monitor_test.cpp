@@ -2,6 +2,7 @@
  * through its own callbacks (as the host calls them) and its real controls;
  * the socket panel against Python peers. */
 #include "monitor_fixture.h" /* before the system's terminal headers, whose ioctl names win */
+#include "ui_support.h"
 
 #include "child_process.h"
 #include "net_support.h"

@@ -3,6 +3,7 @@
  * nowhere, status rows that name the peer they are about, every received byte
  * shown, strict hex, and the shared-memory panel's rows; against real peers. */
 #include "monitor_fixture.h" /* before the system's terminal headers, whose ioctl names win */
+#include "ui_support.h"
 
 #include <dirent.h>
 #include <stdlib.h>

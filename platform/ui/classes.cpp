@@ -72,6 +72,11 @@ std::shared_ptr<WindowClass> find_class(const char *name)
 
 } // namespace ui
 
+extern "C" BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *init)
+{
+    return init != nullptr && init->dwSize == sizeof *init;
+}
+
 extern "C" ATOM RegisterClassExA(const WNDCLASSEXA *wc)
 {
     if (wc == nullptr || wc->lpszClassName == nullptr || IS_INTRESOURCE(wc->lpszClassName) ||

@@ -5,6 +5,23 @@
 
 #include "types.h"
 
+/* InitCommonControlsEx: the classes are always there (TRUE when the record's
+ * size is right); a program calls it before it makes them, as Windows needs. */
+#define ICC_LISTVIEW_CLASSES 0x00000001
+#define ICC_TAB_CLASSES 0x00000008 /* tooltips */
+#define ICC_PROGRESS_CLASS 0x00000020
+typedef struct tagINITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+} INITCOMMONCONTROLSEX;
+#ifdef __cplusplus
+extern "C" {
+#endif
+PLATFORM_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *init);
+#ifdef __cplusplus
+}
+#endif
+
 #define WC_LISTVIEWA "SysListView32"
 #define PROGRESS_CLASSA "msctls_progress32"
 #define TOOLTIPS_CLASSA "tooltips_class32"

@@ -56,8 +56,13 @@ int run_adapters(const OutputFormat &f)
     list[16] = nullptr;
     const int n = capture.GetMacList(list);
     capture.Destroy();
+#ifdef _WIN32
+    const char *needs = "a capture driver's wpcap.dll";
+#else
+    const char *needs = "root or cap_net_raw and cap_net_admin";
+#endif
     if (n == 0)
-        fprintf(stderr, "trafcat: no capture adapter (capturing needs root or cap_net_raw and cap_net_admin)\n");
+        fprintf(stderr, "trafcat: no capture adapter (capturing needs %s)\n", needs);
     nlohmann::json macs = nlohmann::json::array();
     for (int i = 0; i < n; i++) {
         if (!f.json)
