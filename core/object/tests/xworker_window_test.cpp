@@ -1,14 +1,12 @@
 /* An owner that stops its worker from a window thread while the worker sends
  * to that thread's window, as a channel's worker sends a row to the window
  * that closes the channel: the owner's waits serve the sends, so the worker
- * reaches its stop request and the stop takes the handshake's 200 ms, not
- * its time-out. */
+ * reaches its stop request and acknowledges it within the handshake. */
 #include "xworker.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 
 namespace {
 
@@ -64,13 +62,11 @@ TEST(XWorkerWindow, AStopFromTheWindowThreadServesTheWorkersSends)
 
     x_worker_start(kUtilbox, sending_worker, &s, &s.tid, &s.flag, 1000, &s.alive);
     ASSERT_NE(s.tid, 0u);
-    const auto t0 = std::chrono::steady_clock::now();
-    x_worker_stop(kUtilbox, kStop, s.tid, &s.flag);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    /* x_worker_stop's two steps, to see the acknowledgement's wait */
+    thread_destroy(kStop, s.tid);
+    EXPECT_EQ(get_semaphore(1000, &s.flag), 0) << "the worker was left blocked in its send";
     EXPECT_TRUE(x_workers_gone(&s.alive, 1000)) << "the worker never got past its send";
     EXPECT_GT(s.rows.load(), 0);
-    EXPECT_LT(ms, 900) << "the stop waited out the acknowledgement's time-out";
 
     DestroyWindow(s.window);
     g_shared = nullptr;
