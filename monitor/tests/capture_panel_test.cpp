@@ -154,7 +154,7 @@ protected:
 
 TEST_F(MulticastPanel, HexWithAZeroByteReachesTheGroupWhole)
 {
-    ChildProcess rx(pair.in_b("python3 " TV_SOURCE "/tools/peer.py recv-udp 47601 239.77.0.1"));
+    ChildProcess rx(pair.in_b(TV_OUT "/peer recv-udp 47601 239.77.0.1"));
     ASSERT_EQ(rx.line(), "ready");
     select(ROW_PROTOCOL, "UDP");
     select(ROW_CAST, "MULTICAST");

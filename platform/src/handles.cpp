@@ -61,6 +61,19 @@ extern "C" uintptr_t plat_new_handle(void)
     return next.fetch_add(4, std::memory_order_relaxed);
 }
 
+extern "C" BOOL SetHandleInformation(HANDLE, DWORD mask, DWORD flags)
+{
+    if ((mask & ~static_cast<DWORD>(HANDLE_FLAG_INHERIT)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if ((mask & flags & HANDLE_FLAG_INHERIT) != 0) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 extern "C" BOOL CloseHandle(HANDLE h)
 {
     if (!plat::handle_close(h)) {

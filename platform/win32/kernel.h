@@ -52,6 +52,12 @@ PLATFORM_API BOOL DeleteFileA(LPCSTR path);
 
 /* ---- handles ---- */
 PLATFORM_API BOOL CloseHandle(HANDLE h);
+/* Nothing of this layer is inherited by a program it starts (handles and
+ * sockets are close-on-exec): clearing HANDLE_FLAG_INHERIT, of a handle or a
+ * socket, succeeds; setting it fails with ERROR_NOT_SUPPORTED, any other
+ * flag with ERROR_INVALID_PARAMETER. */
+#define HANDLE_FLAG_INHERIT 0x00000001
+PLATFORM_API BOOL SetHandleInformation(HANDLE h, DWORD mask, DWORD flags);
 
 /* ---- threads ---- */
 typedef DWORD(WINAPI *LPTHREAD_START_ROUTINE)(LPVOID arg);

@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 namespace {
 
 /* A key no other test process uses at the same time. */
-int fresh_key(int n) { return 700000 + (getpid() % 50000) * 4 + n; }
+int fresh_key(int n) { return 700000 + static_cast<int>(GetCurrentProcessId() % 50000) * 4 + n; }
 
 class Shm : public testing::Test {
 protected:

@@ -62,10 +62,20 @@ int s_cleanup(xsocket *x)
     return 0;
 }
 
+/* A program this one starts never inherits its sockets: a child holding a
+ * copy of a listener would keep the port bound after the channel closed it
+ * (Windows makes sockets inheritable; the platform layer never does). */
+SOCKET not_inherited(SOCKET s)
+{
+    if (s != INVALID_SOCKET)
+        SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return s;
+}
+
 int s_create(xsocket *x)
 {
     int proto = x->type == 1 ? IPPROTO_TCP : x->type == 2 ? IPPROTO_UDP : x->type == 3 ? IPPROTO_RAW : 0;
-    SOCKET s = socket(AF_INET, x->type, proto);
+    SOCKET s = not_inherited(socket(AF_INET, x->type, proto));
     x->sock = s == INVALID_SOCKET ? -1 : static_cast<int>(s);
     return x->sock;
 }
@@ -96,7 +106,7 @@ int s_listen(xsocket *x) { return listen(sock_of(x->sock), x->backlog) == 0 ? 0 
 int s_accept(xsocket *x)
 {
     int len = sizeof x->peer;
-    SOCKET s = accept(sock_of(x->sock), reinterpret_cast<sockaddr *>(&x->peer), &len);
+    SOCKET s = not_inherited(accept(sock_of(x->sock), reinterpret_cast<sockaddr *>(&x->peer), &len));
     return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
 }
 

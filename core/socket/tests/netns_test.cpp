@@ -82,7 +82,7 @@ protected:
         started_ = true;
         return m_->ops->start(m_, 0);
     }
-    std::string in_b(const std::string &args) { return pair_.in_b("python3 " TV_SOURCE "/tools/peer.py " + args); }
+    std::string in_b(const std::string &args) { return pair_.in_b(TV_OUT "/peer " + args); }
     /* Starts a receiver in B, then sends from the channel until it reports. */
     std::string send_to_b(int h, const std::string &peer_args, const char *text)
     {

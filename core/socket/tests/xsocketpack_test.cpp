@@ -1,5 +1,6 @@
 #include "child_process.h"
 #include "net_support.h"
+#include "under_wine.h"
 #include "wait_until.h"
 #include "xsocketpack.h"
 
@@ -266,6 +267,8 @@ TEST_F(Pack, TcpServerServesTwoPeersAndDropsTheOneThatCloses)
 
 TEST_F(Pack, ResetPeerGivesMinus9002)
 {
+    if (under_wine())
+        GTEST_SKIP() << "Wine closes a socket with linger 0 with a FIN, not a reset";
     ReservedTcpPort port;
     configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", port.text()}});
     ASSERT_GE(open_and_start(0), 0);
