@@ -2,7 +2,7 @@
 """consumer_test.py BUILD_DIR SOURCE_DIR [CXX_FLAGS]: installs the build into a
 temporary prefix, builds examples/ against the installed package as another
 project would, and checks the examples: the echo server echoes, and
-fetch_jpegs saves the images of a multipart stream (tools/http_peer.py)
+fetch_jpegs saves the images of a multipart stream (the test peer's http-multipart)
 byte-identical. Exit 0 when both do."""
 import os
 import shutil
@@ -16,9 +16,9 @@ def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
-def fetch_jpegs(source, work):
+def fetch_jpegs(build, source, work):
     images = [os.path.join(source, "examples", "data", "frame%d.jpg" % i) for i in (1, 2, 3)]
-    peer = subprocess.Popen([sys.executable, os.path.join(source, "tools", "http_peer.py"), "multipart"] + images,
+    peer = subprocess.Popen([os.path.join(build, "out", "peer"), "http-multipart"] + images,
                             stdout=subprocess.PIPE, text=True)
     try:
         port = peer.stdout.readline().strip()
@@ -77,7 +77,7 @@ def main():
         if server.wait(timeout=30) != 0 or got != b"ping":
             print("echoed %r, exit %r" % (got, server.returncode))
             return 1
-        return fetch_jpegs(source, work)
+        return fetch_jpegs(build, source, work)
     finally:
         if server is not None and server.poll() is None:
             server.kill()

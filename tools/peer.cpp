@@ -16,6 +16,20 @@
  * peer send-udp ADDR PORT TEXT
  *                           send TEXT to ADDR:PORT five times, 0.2 s apart,
  *                           with broadcast allowed and a multicast TTL of 1
+ * peer http-record [HEX]    an HTTP server for one connection: print its
+ *                           port; accept; read one request (up to the blank
+ *                           line and its Content-Length body) and print
+ *                           "request HEX" of its exact bytes, or "none" when
+ *                           nothing came within a second; send the answer HEX
+ *                           (default: a short HTTP answer) in two pieces, a
+ *                           tenth of a second apart; close
+ * peer http-multipart FILE...
+ *                           the same server answering the request with a
+ *                           multipart/x-mixed-replace stream of the files as
+ *                           image/jpeg parts in pieces of 97 bytes, then one
+ *                           more part header (so that the last image is
+ *                           complete for a reader that ends a part at the
+ *                           next header); close
  *
  * Steps: text (sent as is), "bytes:N" (N bytes: 0, 1, ... 250, 0, ...),
  * "sleep:S", "recv:N" (read N bytes and print them), "port" (print the own
@@ -24,6 +38,7 @@
  * exits 1 (with the reason on standard error) when it cannot start. */
 #include "win32.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -152,10 +167,127 @@ SOCKET bound_udp(const char *ip, int port)
     return s;
 }
 
+SOCKET listening()
+{
+    SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = address("127.0.0.1", 0);
+    if (server == INVALID_SOCKET || bind(server, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 ||
+        listen(server, 1) != 0)
+        fail("cannot listen");
+    say(std::to_string(own_port(server)));
+    return server;
+}
+
+SOCKET accept_one(SOCKET server)
+{
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(server, &ready);
+    timeval ten = {10, 0};
+    if (select(0, &ready, nullptr, nullptr, &ten) != 1)
+        fail("no connection within 10 s");
+    SOCKET conn = accept(server, nullptr, nullptr);
+    if (conn == INVALID_SOCKET)
+        fail("cannot accept");
+    return conn;
+}
+
+/* One request's bytes: the head up to its blank line and the body its
+ * Content-Length gives, or what came before a second passed. */
+std::string read_request(SOCKET c)
+{
+    set_timeout(c, 1000);
+    std::string data;
+    char buf[4096];
+    size_t head_end;
+    while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+        const int n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0)
+            return data;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    size_t length = 0;
+    for (size_t at = 0; at < head_end;) {
+        const size_t end = data.find("\r\n", at);
+        std::string line = data.substr(at, end - at);
+        for (char &ch : line)
+            ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        if (line.rfind("content-length:", 0) == 0)
+            length = static_cast<size_t>(atol(line.c_str() + 15));
+        at = end + 2;
+    }
+    while (data.size() - (head_end + 4) < length) {
+        const int n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+std::string hex_of(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::string bytes_of(const char *hex)
+{
+    std::string bytes;
+    for (size_t i = 0; hex[i] != '\0' && hex[i + 1] != '\0'; i += 2)
+        bytes += static_cast<char>(strtol(std::string(hex + i, 2).c_str(), nullptr, 16));
+    return bytes;
+}
+
+std::string file_bytes(const char *name)
+{
+    std::string bytes;
+    FILE *f = fopen(name, "rb");
+    if (f == nullptr)
+        fail("cannot read a file");
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, n);
+    fclose(f);
+    return bytes;
+}
+
+void http_record(SOCKET c, const char *answer_hex)
+{
+    const std::string request = read_request(c);
+    say(request.empty() ? "none" : "request " + hex_of(request));
+    const std::string answer = answer_hex != nullptr ? bytes_of(answer_hex) : "HTTP/1.0 200 OK\r\n\r\nhello";
+    const size_t half = answer.size() / 2;
+    send_all(c, answer.data(), half);
+    Sleep(100);
+    send_all(c, answer.data() + half, answer.size() - half);
+}
+
+void http_multipart(SOCKET c, char **files, int count)
+{
+    read_request(c);
+    std::string stream = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n";
+    for (int i = 0; i < count; i++) {
+        const std::string image = file_bytes(files[i]);
+        stream += "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(image.size()) +
+                  "\r\n\r\n" + image + "\r\n";
+    }
+    stream += "--frame\r\nContent-Type: image/jpeg\r\n\r\n";
+    for (size_t at = 0; at < stream.size(); at += 97) {
+        send_all(c, stream.data() + at, stream.size() - at < 97 ? stream.size() - at : 97);
+        Sleep(2);
+    }
+}
+
 int usage()
 {
     fprintf(stderr, "usage: peer tcp|udp PORT STEP... | listen STEP... | recv-udp PORT [GROUP] | many PORT N |"
-                    " send-udp ADDR PORT TEXT\n");
+                    " send-udp ADDR PORT TEXT | http-record [HEX] | http-multipart FILE...\n");
     return 2;
 }
 
@@ -174,22 +306,15 @@ int main(int argc, char **argv)
         say(std::to_string(own_port(s)));
         run(s, argv + 3, argc - 3, atoi(argv[2]));
     } else if (kind == "listen") {
-        SOCKET server = socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in a = address("127.0.0.1", 0);
-        if (server == INVALID_SOCKET || bind(server, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 ||
-            listen(server, 1) != 0)
-            fail("cannot listen");
-        say(std::to_string(own_port(server)));
-        fd_set ready;
-        FD_ZERO(&ready);
-        FD_SET(server, &ready);
-        timeval ten = {10, 0};
-        if (select(0, &ready, nullptr, nullptr, &ten) != 1)
-            fail("no connection within 10 s");
-        SOCKET conn = accept(server, nullptr, nullptr);
-        if (conn == INVALID_SOCKET)
-            fail("cannot accept");
-        run(conn, argv + 2, argc - 2, 0);
+        run(accept_one(listening()), argv + 2, argc - 2, 0);
+    } else if (kind == "http-record" || kind == "http-multipart") {
+        SOCKET c = accept_one(listening());
+        if (kind == "http-record")
+            http_record(c, argc > 2 ? argv[2] : nullptr);
+        else
+            http_multipart(c, argv + 2, argc - 2);
+        Sleep(200);
+        closesocket(c);
     } else if (kind == "recv-udp" && argc >= 3) {
         SOCKET s = bound_udp("0.0.0.0", atoi(argv[2]));
         if (argc > 3) {

@@ -37,7 +37,7 @@ struct Answer {
 
 TEST(WebClasses, HttpOpensAUrlAndRequestsItsPath)
 {
-    ChildProcess server("exec python3 " TV_SOURCE "/tools/http_peer.py record");
+    ChildProcess server(peer_command("http-record"));
     const std::string port = server.line();
     cHttp http;
     ASSERT_EQ(http.Create(), 0);

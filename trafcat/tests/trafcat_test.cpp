@@ -199,7 +199,7 @@ std::string file_bytes(const std::string &path)
  * when the server closes. */
 TEST(Trafcat, HttpRequestsGoOutWholeAndTheAnswerComesAsRows)
 {
-    ChildProcess server("exec python3 " TV_SOURCE "/tools/http_peer.py record");
+    ChildProcess server(peer_command("http-record"));
     const std::string port = server.line();
     ChildProcess get(trafcat("http get http://127.0.0.1:" + port + "/status"));
     std::string rows;
@@ -210,7 +210,7 @@ TEST(Trafcat, HttpRequestsGoOutWholeAndTheAnswerComesAsRows)
     EXPECT_NE(rows.find("hello"), std::string::npos) << rows;
     EXPECT_EQ(server.line().rfind("request 474554202f737461747573", 0), 0u) << "GET /status";
 
-    ChildProcess second("exec python3 " TV_SOURCE "/tools/http_peer.py record");
+    ChildProcess second(peer_command("http-record"));
     const std::string port2 = second.line();
     ChildProcess post(trafcat("http post http://127.0.0.1:" + port2 + "/form --data 'a=1' --count 1"));
     EXPECT_EQ(post.finish(), 0);
@@ -225,8 +225,7 @@ TEST(Trafcat, JpegPartsOfAMultipartAnswerAreSaved)
     char dir[] = "/tmp/trafcat-parts-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string frames = TV_SOURCE "/examples/data/";
-    ChildProcess server("exec python3 " TV_SOURCE "/tools/http_peer.py multipart " + frames + "frame1.jpg " + frames +
-                        "frame2.jpg");
+    ChildProcess server(peer_command("http-multipart " + frames + "frame1.jpg " + frames + "frame2.jpg"));
     const std::string port = server.line();
     ChildProcess get(trafcat("http get http://127.0.0.1:" + port + "/video --mime-dir " + dir + " > /dev/null"));
     EXPECT_EQ(get.finish(), 0);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string http_peer(const std::string &args) { return "exec python3 " TV_SOURCE "/tools/http_peer.py " + args; }
+std::string http_peer(const std::string &args) { return peer_command("http-" + args); }
 
 /* what the callbacks saw: received bytes and status codes */
 struct Seen {
