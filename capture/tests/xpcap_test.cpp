@@ -1,5 +1,6 @@
 /* sniffkit's parts that need no adapter: the frame-header helpers, the
  * rotating address texts, and what the pack refuses before it has one. */
+#include "under_wine.h"
 #include "xpcap.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST_F(CapturePack, SendFrameIsCutAt1500AndEmptyFramesAreNotSent)
 
 TEST_F(CapturePack, AFilterOrFileThatFailsSaysWhyAndKeepsWhatWasSet)
 {
+    if (under_wine())
+        GTEST_SKIP() << "Wine's wpcap.dll has pcap_open_dead only as a stub, which ends the process";
     char error[XPCAP_ERROR_SIZE] = "";
     EXPECT_EQ(p->ops->set_filter(p, "udp and", error), -1);
     EXPECT_NE(strstr(error, "syntax error"), nullptr) << error;

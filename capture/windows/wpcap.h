@@ -59,7 +59,8 @@ void pcap_freecode(struct bpf_program *program);
 void pcap_dump(unsigned char *user, const struct pcap_pkthdr *header, const unsigned char *data);
 
 /* Looked up in wpcap.dll when called (device_windows.cpp), as some builds
- * lack them: the immediate mode is then left at its default, the wait for
+ * lack them (Wine's exports some of them only as stubs that end the process
+ * when called, which no lookup can tell): the immediate mode is then left at its default, the wait for
  * frames polls, and without pcap_open_dead filters are checked only on an
  * open adapter and no pcap file can be written (pcap_dump_open also needs
  * pcap_dump_flush and pcap_dump_close to be there). */

@@ -259,6 +259,46 @@ TEST(Queue, QuitSurvivesAFullQueueAndAnyRange)
     }).join();
 }
 
+/* A pause that serves only sent calls (QS_SENDMESSAGE, PM_QS_SENDMESSAGE)
+ * leaves a posted message queued; any other kind asked for takes it. */
+TEST(Queue, AWaitForSentCallsOnlyLeavesPostedMessagesQueued)
+{
+    std::thread([] {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); /* the thread's queue */
+        ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0));
+        EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE));
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE), WAIT_TIMEOUT);
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_POSTMESSAGE), WAIT_OBJECT_0);
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+    }).join();
+}
+
+/* Nothing is inherited by a started program: clearing the flag is all a
+ * caller can do. */
+TEST(Handles, InheritanceCanOnlyBeCleared)
+{
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    struct {
+        DWORD mask, flags;
+        BOOL ok;
+        DWORD error;
+    } cases[] = {
+        {HANDLE_FLAG_INHERIT, 0, TRUE, 0},
+        {HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT, FALSE, ERROR_NOT_SUPPORTED},
+        {0x2, 0, FALSE, ERROR_INVALID_PARAMETER},
+    };
+    for (auto &c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(SetHandleInformation(event, c.mask, c.flags), c.ok) << c.mask << " " << c.flags;
+        if (!c.ok) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    CloseHandle(event);
+}
+
 /* A thread whose queue could never wake it is refused at its creation. */
 TEST(Queue, AThreadWithoutAWakeDescriptorIsRefused)
 {
