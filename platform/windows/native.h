@@ -18,12 +18,14 @@
 #include <process.h>
 #include <stdint.h>
 
-/* A window's picture as a PNG file is the Linux layer's own call (its
- * windows are Qt's); on Windows it is refused. */
-static inline BOOL PlatformGrabWindow(HWND, LPCSTR)
-{
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+/* The window's picture as a PNG file (grab.cpp, with GDI+), as the Linux
+ * layer offers it. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+BOOL PlatformGrabWindow(HWND hwnd, LPCSTR png_path);
+#ifdef __cplusplus
 }
+#endif
 
 #endif
