@@ -33,6 +33,10 @@ TEST_F(Monitor, DrivenWindowShowsItsControlsAndEveryLampLook)
         for (int i = 0; i < XLED_LOOKS; i++) /* icons 101 to 113 of the program's resources */
             EXPECT_NE(state_.controls[row].led->icons[i], nullptr) << row << " look " << i;
     }
+    HMODULE lampkit = GetModuleHandleA("lampkit.dll"); /* loaded by the host */
+    ASSERT_NE(lampkit, nullptr);
+    for (int id = 101; id <= 113; id++) /* and lampkit's own */
+        EXPECT_NE(LoadImageA(lampkit, MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR), nullptr) << id;
 }
 
 TEST_F(Monitor, DrivenTcpServerLogsEchoesAndCloses)
