@@ -26,6 +26,18 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 fi
+# The serial tests' line: COM6 and COM7 are the two ends of a pseudo-terminal
+# pair that socat joins, each left as the kernel makes it.
+pair=$(mktemp -d /tmp/trafview-com.XXXXXX)
+socat pty,link="$pair/com6" pty,link="$pair/com7" &
+socat_pid=$!
+trap 'kill $socat_pid 2>/dev/null || true; rm -rf "$pair"' EXIT
+for _ in $(seq 100); do
+  [ -e "$pair/com6" ] && [ -e "$pair/com7" ] && break
+  sleep 0.05
+done
+ln -sfn "$pair/com6" "$WINEPREFIX/dosdevices/com6"
+ln -sfn "$pair/com7" "$WINEPREFIX/dosdevices/com7"
 wineserver -k 2>/dev/null || true # the server wineboot left, or one from an earlier run
 wineserver -p
 # Wine's helper processes (services, the desktop) start with the first

@@ -3,6 +3,7 @@
 #include "facade.h" /* before the system's terminal headers, whose ioctl names win */
 
 #include "pty_pair.h"
+#include "test_env.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,10 @@ class SerialClass : public testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        if (!pty.ok())
+            GTEST_SKIP() << "no COM7: tools/win32.sh test makes the serial pair";
+#endif
         ASSERT_TRUE(pty.ok());
         pty.point(6);
         ASSERT_EQ(line.Create(), 0);
@@ -54,7 +59,7 @@ protected:
     void TearDown() override
     {
         line.Destroy();
-        unsetenv("TRAFVIEW_COM6");
+        test_unsetenv("TRAFVIEW_COM6");
     }
     PtyPair pty;
     Line line;

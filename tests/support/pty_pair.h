@@ -1,10 +1,81 @@
 /* A pseudo-terminal pair standing in for a serial line: the code under test
  * opens the device end (path, or a COM name pointed at it through
- * TRAFVIEW_COMn), the test reads and writes the other end. */
+ * TRAFVIEW_COMn), the test reads and writes the other end. On Windows (under
+ * Wine) the two ends are COM6 and COM7, which tools/win32.sh points at a
+ * pseudo-terminal pair that socat joins. */
 #ifndef TESTS_PTY_PAIR_H
 #define TESTS_PTY_PAIR_H
 
 #include "wait_until.h"
+
+#ifdef _WIN32
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class PtyPair {
+public:
+    PtyPair()
+    {
+        other_ = CreateFileA("\\\\.\\COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (other_ == INVALID_HANDLE_VALUE) {
+            other_ = nullptr;
+            return;
+        }
+        DCB line = {};
+        line.DCBlength = sizeof line;
+        GetCommState(other_, &line);
+        line.BaudRate = 115200;
+        line.ByteSize = 8;
+        line.Parity = NOPARITY;
+        line.StopBits = ONESTOPBIT;
+        line.fBinary = TRUE;
+        COMMTIMEOUTS at_once = {MAXDWORD, 0, 0, 0, 0};
+        if (!SetCommState(other_, &line) || !SetCommTimeouts(other_, &at_once)) {
+            CloseHandle(other_);
+            other_ = nullptr;
+            return;
+        }
+        PurgeComm(other_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    }
+    ~PtyPair()
+    {
+        if (other_ != nullptr)
+            CloseHandle(other_);
+    }
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool ok() const { return other_ != nullptr; }
+    /* COM6 is the device end already; no other name is. */
+    void point(int n) const { EXPECT_EQ(n, 6) << "tools/win32.sh points COM6 at the device end"; }
+    bool send(const std::string &data) const
+    {
+        DWORD n = 0;
+        return WriteFile(other_, data.data(), static_cast<DWORD>(data.size()), &n, nullptr) && n == data.size();
+    }
+    /* What arrives at this end until want bytes are there or ms pass. */
+    std::string receive(size_t want, int ms = 10000) const
+    {
+        std::string got;
+        wait_until(
+            [&] {
+                char buf[4096];
+                DWORD n = 0;
+                while (ReadFile(other_, buf, sizeof buf, &n, nullptr) && n > 0)
+                    got.append(buf, n);
+                return got.size() >= want;
+            },
+            ms);
+        return got;
+    }
+
+private:
+    HANDLE other_ = nullptr;
+};
+#else
 
 #include <fcntl.h>
 #include <poll.h>
@@ -108,5 +179,6 @@ private:
     int keep_ = -1;
     std::string path_;
 };
+#endif
 
 #endif
