@@ -7,8 +7,9 @@
  * X_DECLARE_FN or X_DECLARE_OBJ into the prototypes and the pointer types
  * (name_fn) that callers bind with; cmake/exports.cmake reads the same lines
  * to write the library's version script (on Windows its module definition
- * file) and the list its export test compares with the exports. A name is declared, exported and checked from one line,
- * and a definition that differs from its line does not compile. */
+ * file) and the list its export test compares with the exports. A name is
+ * declared, exported and checked from one line, and a definition that
+ * differs from its line does not compile. */
 #ifndef EXPORT_LIST_H
 #define EXPORT_LIST_H
 

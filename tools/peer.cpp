@@ -36,6 +36,7 @@
  * port), "close" (orderly close), "reset" (close with a reset). A step that
  * fails prints "peer: ..." and ends the steps. Prints "done" at the end;
  * exits 1 (with the reason on standard error) when it cannot start. */
+#include "hex_text.h"
 #include "win32.h"
 
 #include <ctype.h>
@@ -225,17 +226,6 @@ std::string read_request(SOCKET c)
     return data;
 }
 
-std::string hex_of(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
 std::string bytes_of(const char *hex)
 {
     std::string bytes;
@@ -260,7 +250,7 @@ std::string file_bytes(const char *name)
 void http_record(SOCKET c, const char *answer_hex)
 {
     const std::string request = read_request(c);
-    say(request.empty() ? "none" : "request " + hex_of(request));
+    say(request.empty() ? "none" : "request " + hex(request));
     const std::string answer = answer_hex != nullptr ? bytes_of(answer_hex) : "HTTP/1.0 200 OK\r\n\r\nhello";
     const size_t half = answer.size() / 2;
     send_all(c, answer.data(), half);

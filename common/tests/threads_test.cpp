@@ -1,7 +1,6 @@
+#include "under_wine.h"
 #include "utilbox.h"
 #include "wait_until.h"
-
-#include "under_wine.h"
 
 #include <gtest/gtest.h>
 

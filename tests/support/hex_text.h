@@ -1,5 +1,5 @@
-/* Bytes as lower-case hex digits, two per byte, as the Python peers print
- * and take them. */
+/* Bytes as lower-case hex digits, two per byte, as the test peer
+ * (tools/peer.cpp) prints and takes them. */
 #ifndef TESTS_HEX_TEXT_H
 #define TESTS_HEX_TEXT_H
 

@@ -2,7 +2,6 @@
  * names, lease times, the broadcast address, the primary adapter and the
  * printed table. */
 #include "nic_support.h"
-
 #include "test_env.h"
 
 #include <gtest/gtest.h>

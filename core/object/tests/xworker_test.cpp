@@ -1,9 +1,8 @@
 /* The worker handshake: a stale acknowledgement never passes for a start,
  * and the owner learns when no worker can reach its object any more. */
 #include "xworker.h"
-#include "wait_until.h"
-
 #include "test_env.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 

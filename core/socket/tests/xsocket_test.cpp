@@ -1,8 +1,7 @@
 #include "net_support.h"
+#include "under_wine.h"
 #include "wait_until.h"
 #include "xsocket.h"
-
-#include "under_wine.h"
 
 #include <gtest/gtest.h>
 
