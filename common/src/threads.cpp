@@ -17,10 +17,21 @@ extern "C" int thread_create(thread_routine start, void *arg, unsigned *tid)
     return 0;
 }
 
+/* The stop handshake's fixed 200 ms, posted or not. A worker gets its
+ * message queue from its first message call, which on Windows may come after
+ * its start acknowledgement: a post that finds no queue is tried again
+ * through the pause, or a stop asked at once would be lost. */
 extern "C" int thread_destroy(unsigned msg, unsigned tid)
 {
+    const DWORD start = GetTickCount();
     BOOL posted = PostThreadMessageA(tid, msg, 0, -1);
-    x_pause(200); /* the stop handshake's fixed 200 ms, posted or not */
+    for (DWORD spent = 0; !posted && spent < 200; spent = GetTickCount() - start) {
+        x_pause(1);
+        posted = PostThreadMessageA(tid, msg, 0, -1);
+    }
+    const DWORD spent = GetTickCount() - start;
+    if (spent < 200)
+        x_pause(200 - spent);
     return posted;
 }
 
