@@ -1,11 +1,13 @@
 /* How trafview shows what a channel reports, for every program that prints
  * the same rows (trafview's log, trafcat's output): a tag right-aligned in 20
  * characters, " : ", then the rest; data as text with every byte shown
- * (printable ASCII as it is, any other byte as "\xNN") or as hex ("%02X "
+ * (printable ASCII as it is, a backslash as "\\", any other byte as "\xNN",
+ * so the text "\x0A" and a newline byte never look alike) or as hex ("%02X "
  * a byte). Header only: nothing to link. */
 #ifndef ROW_TEXT_H
 #define ROW_TEXT_H
 
+#include "win32.h" /* the socket error codes */
 #include "x_codes.h"
 
 #include <ctype.h>
@@ -28,7 +30,7 @@ inline std::string row_hex(const void *data, int length)
     return out;
 }
 
-/* "AB\x00" for "AB\0". */
+/* "AB\x00" for "AB\0", "a\\b" for "a\b". */
 inline std::string row_ascii(const void *data, int length)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -36,7 +38,9 @@ inline std::string row_ascii(const void *data, int length)
     out.reserve(length > 0 ? static_cast<size_t>(length) : 0);
     const unsigned char *b = static_cast<const unsigned char *>(data);
     for (int i = 0; i < length; i++) {
-        if (b[i] >= 0x20 && b[i] < 0x7F) {
+        if (b[i] == '\\') {
+            out += "\\\\";
+        } else if (b[i] >= 0x20 && b[i] < 0x7F) {
             out += static_cast<char>(b[i]);
         } else {
             out += "\\x";
@@ -87,6 +91,38 @@ inline std::string row_code(int code)
 {
     const char *name = x_code_name(code), *text = x_code_text(code);
     return std::to_string(code) + (name != nullptr ? std::string(" ") + name + ", " + text : "");
+}
+
+/* Why a connection failed or ended, in words, from the socket error its
+ * status event left on the thread; "" when the error tells nothing. */
+inline const char *row_socket_reason(int error)
+{
+    switch (error) {
+    case WSAECONNREFUSED:
+        return "connection refused";
+    case WSAECONNRESET:
+        return "connection reset by the peer";
+    case WSAENETUNREACH:
+        return "network unreachable";
+    case WSAEHOSTUNREACH:
+        return "no route to host";
+    case WSAETIMEDOUT:
+        return "timed out";
+    case WSAECONNABORTED:
+        return "connection aborted";
+    case WSAENETDOWN:
+        return "network is down";
+    default:
+        return "";
+    }
+}
+
+/* "connection refused (-9001 NOT_CONNECTED, ...)", or the code's row alone
+ * when the error tells nothing. */
+inline std::string row_code_because(int code, int error)
+{
+    const std::string reason = row_socket_reason(error);
+    return reason.empty() ? row_code(code) : reason + " (" + row_code(code) + ")";
 }
 
 /* "              OnRecv : rest" */

@@ -81,6 +81,10 @@ struct xsocket {
     struct timeval select_timeout;
     xsocket_ops *ops;
     WSADATA wsa;
+    /* Beyond the record above, which keeps its layout: */
+    int listen_backlog; /* listen's real backlog (backlog above holds one byte of it); 0: backlog */
+    int stop_sends;     /* set (atomically) while the pack stops: a send waiting for room gives up */
+    int connect_error;  /* the socket error of a connect that failed at once (no route), else 0 */
 };
 
 #endif

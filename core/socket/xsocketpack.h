@@ -143,6 +143,10 @@ struct xsocketpack {
      * queue together. Made by start_threads, closed by stop once the
      * workers are gone. */
     HANDLE events[2];
+    /* Set by a start that succeeded, cleared by disconnect: a pack whose
+     * start failed closes what it made without closing status events.
+     * Owner thread only. */
+    unsigned char running;
 };
 
 /* Calls dispatcher i with the pack's record (the caller holds the lock); a

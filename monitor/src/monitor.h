@@ -131,6 +131,11 @@ struct SocketPanel {
     /* A TCP client's connection is up: written by the channel's threads,
      * read by the window thread, atomic accesses. */
     int connected;
+    /* A UDP server's peer heard last, where its writes go: written by the
+     * receiver, read by the window thread, both under peer_lock. */
+    std::mutex peer_lock;
+    std::string last_peer;
+    unsigned short last_peer_port;
 };
 
 #define MON_ADAPTERS 10
@@ -302,11 +307,14 @@ bool is_ipv4(const char *text);
 void open_failed(Row button, const char *tag, const std::string &why);
 
 /* ---- write_data.cpp ---- */
-/* The bytes a data field's Write sends: its text as typed, or its hex pairs
- * when hex; the line ending chosen in the log menu added when with_ending
- * and there is something to send. False, with a row tagged tag naming the
- * bad group, when a hex group is bad. */
+/* The bytes a data field's Write sends: its whole text as typed (the line
+ * ending chosen in the log menu added when with_ending and there is
+ * something to send), or its hex pairs byte for byte when hex. False, with a
+ * row tagged tag naming the bad group, when a hex group is bad. */
 bool field_bytes(Row field, bool hex, bool with_ending, const char *tag, std::string *out);
+/* True when bytes fit the channel's limit; otherwise a row tagged tag gives
+ * the limit ("what takes at most N bytes") and nothing is sent. */
+bool within_limit(const char *tag, const std::string &bytes, size_t limit, const char *what);
 /* "Show sent data": a row tagged "OnSend" with the bytes a write sent, in the
  * display mode, with the channel's lamp. */
 void sent_row(Row lamp, const std::string &bytes);

@@ -163,7 +163,7 @@ void packet_write(MonitorState *m)
 {
     std::string frame;
     if (!m->adapters.capture || !field_bytes(ROW_PACKET_DATA, m->choices.hex_writes, false, "Capture", &frame) ||
-        frame.empty())
+        frame.empty() || !within_limit("Capture", frame, 1514, "an Ethernet frame (14-byte header, 1500 of payload)"))
         return;
     if (m->adapters.capture->Write(&frame[0], static_cast<int>(frame.size())) < 0)
         log_row("Capture", "write failed: the frame was not sent");

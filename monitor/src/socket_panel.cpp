@@ -32,19 +32,27 @@ int on_recv(int key, char *data, int length, void *user)
     for (int i = 0; i < MON_CLIENTS; i++) {
         const int32_t client = client_at(s, i);
         if (client > 0) {
-            s->channel->Send(client, data, length);
-            log_row("OnEcho", text);
+            const int sent = s->channel->Send(client, data, length);
+            if (sent == length)
+                log_row("OnEcho", text);
+            else
+                log_row("OnEcho", "only " + std::to_string(sent < 0 ? 0 : sent) + " of " + std::to_string(length) +
+                                      " bytes echoed (the client took no more)");
         }
     }
     (void)key;
     return 0;
 }
 
-int on_recv_from(int, char *data, int length, char *ip, short port, void *)
+int on_recv_from(int, char *data, int length, char *ip, short port, void *user)
 {
+    SocketPanel *s = static_cast<SocketPanel *>(user);
     char head[64];
     snprintf(head, sizeof head, "%s %u ", ip, static_cast<unsigned short>(port)); /* ports are 0 to 65535 */
     channel_row(ROW_SOCKET_LAMP, "OnRecvFrom", head + data_text(data, length));
+    std::lock_guard<std::mutex> hold(s->peer_lock);
+    s->last_peer = ip;
+    s->last_peer_port = static_cast<unsigned short>(port);
     return 0;
 }
 
@@ -66,6 +74,7 @@ std::string open_failure(const SocketPanel *s, int code, int error)
 
 int on_conn_status(int key, char *ip, int port, int status, void *user)
 {
+    const int error = WSAGetLastError(); /* why a connection failed or ended, before any other call */
     SocketPanel *s = static_cast<SocketPanel *>(user);
     const bool ended = status == XS_NOT_CONNECTED || status == XS_RESET;
     if (status == XSP_CONNECTED) {
@@ -92,19 +101,23 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
         set_lamp(ROW_SOCKET_LAMP, LAMP_REQUESTED); /* open, but not connected */
         char where[64];
         snprintf(where, sizeof where, "%s %d: ", ip, port);
-        log_row("Socket", std::string("no connection to ") + where + row_code(status));
+        log_row("Socket", std::string("no connection to ") + where + row_code_because(status, error));
     }
     return 0;
 }
 
 bool tcp_server(const SocketPanel *s) { return s->protocol[0] == 'T' && s->role[0] == 'S'; }
 
-/* A row when a send failed; sends that went out are not logged. */
-bool report_send(int rc, const char *what)
+/* A row when a send failed or went out short; whole sends are not logged.
+ * True when all n bytes went. */
+bool report_send(int rc, int n, const char *what)
 {
     if (rc < 0)
         log_row("Socket", std::string(what) + " not sent: " + row_code(rc));
-    return rc >= 0;
+    else if (rc < n)
+        log_row("Socket", std::string(what) + ": only " + std::to_string(rc) + " of " + std::to_string(n) +
+                              " bytes sent (the peer took no more)");
+    return rc == n;
 }
 
 /* The TCP server's clients get what is typed, each of them; a row says how
@@ -183,6 +196,10 @@ void socket_open(MonitorState *m)
         return;
     }
     clear_clients(s);
+    {
+        std::lock_guard<std::mutex> hold(s->peer_lock);
+        s->last_peer.clear();
+    }
     mirror_echo();
     if (s->decoder_lib == nullptr) {
         s->decoder_lib = LoadLibraryA("payloadlens.dll");
@@ -225,9 +242,38 @@ void socket_close(MonitorState *m)
     set_lamp(ROW_SOCKET_LAMP, LAMP_CLOSED);
 }
 
+namespace {
+
+/* The largest UDP payload over IPv4 (65,535 less the IP and UDP headers). */
+const size_t kMaxDatagram = 65507;
+
+/* A UDP server answers the peer heard last, and says where it went. */
+bool reply_to_last_peer(SocketPanel *s, char *bytes, int n)
+{
+    std::string peer;
+    unsigned short port = 0;
+    {
+        std::lock_guard<std::mutex> hold(s->peer_lock);
+        peer = s->last_peer;
+        port = s->last_peer_port;
+    }
+    if (peer.empty()) {
+        log_row("Socket", "no peer heard yet: nothing sent (a UDP server answers the peer heard last)");
+        return false;
+    }
+    const bool sent = report_send(s->channel->SendTo(0, bytes, n, &peer[0], static_cast<short>(port)), n, "write");
+    if (sent)
+        log_row("Socket", std::to_string(n) + " bytes sent to " + peer + " " + std::to_string(port));
+    return sent;
+}
+
+} // namespace
+
 /* Text or hex to the channel: a TCP server's clients each, a TCP client's
- * server, or a datagram to the address and port the fields hold now. Bad
- * hex, a bad address or port, and a failed send each give a row. */
+ * server, or a datagram to the address and port the fields hold now; while
+ * they still name a UDP server itself, to the peer it heard last. Bad hex, a
+ * bad address or port, a datagram over the limit and a failed send each give
+ * a row. */
 void socket_write(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
@@ -242,18 +288,23 @@ void socket_write(MonitorState *m)
         if (protocol[0] == 'T' && tcp_server(s)) {
             sent = send_to_clients(s, bytes, n);
         } else if (protocol[0] == 'T') {
-            sent = report_send(s->channel->Send(0, bytes, n), "write");
+            sent = report_send(s->channel->Send(0, bytes, n), n, "write");
+        } else if (!within_limit("Socket", data, kMaxDatagram, "a UDP datagram")) {
+            sent = false;
         } else {
             char address[32], port_text[8];
             int port = 0;
             control_text(ROW_ADDRESS, address, sizeof address);
             control_text(ROW_PORT, port_text, sizeof port_text);
-            if (!is_ipv4(address))
+            if (role[0] == 'S' && s->cast[0] == 'U' && strcmp(address, s->address) == 0 &&
+                strcmp(port_text, s->port) == 0)
+                sent = reply_to_last_peer(s, bytes, n); /* the fields name the server itself */
+            else if (!is_ipv4(address))
                 log_row("Socket", std::string("invalid address ") + address + ": nothing sent");
             else if (!number_in(port_text, 1, 65535, &port))
                 log_row("Socket", std::string("invalid port ") + port_text + ": nothing sent");
             else
-                sent = report_send(s->channel->SendTo(0, bytes, n, address, static_cast<short>(port)), "write");
+                sent = report_send(s->channel->SendTo(0, bytes, n, address, static_cast<short>(port)), n, "write");
         }
         if (sent)
             sent_row(ROW_SOCKET_LAMP, data);
@@ -309,7 +360,7 @@ void socket_test_pattern(MonitorState *m)
             break;
         append_log(data_text(one, frame).c_str());
     }
-    report_send(s->channel->Send(key, pattern, 1024), "test pattern");
+    report_send(s->channel->Send(key, pattern, 1024), 1024, "test pattern");
     if (s->repeating) /* the next send of the continuous run, after what is waiting */
         PostMessageA(m->panel->hwnd, MON_TEST_PATTERN, 0, 0);
 }

@@ -149,6 +149,7 @@ TEST_F(Daily, SerialWritesTakeHexAndLineEndingsAndShowWhatWasSent)
     EXPECT_EQ(cell(2, 1), "              OnSend : AT\\x0D\\x0A");
 
     choose(LOG_MENU_HEX_WRITES);
+    choose(LOG_MENU_EOL + EOL_CRLF); /* text writes only: a hex write goes out byte for byte */
     type(ROW_SERIAL_DATA, "00 ff 0D0a");
     press(ROW_SERIAL_WRITE);
     EXPECT_EQ(line.receive(4), std::string("\x00\xff\r\n", 4));

@@ -69,6 +69,8 @@ TEST_F(Report, AFailedOpenSaysWhyAndLeavesThePanelClosed)
     EXPECT_FALSE(state_.socket.channel);
     EXPECT_FALSE(state_.serial.line);
     EXPECT_FALSE(state_.shm);
+    for (int i = 0; i < rows(); i++)
+        EXPECT_EQ(cell(i, 1).find("OnConnStatus"), std::string::npos) << "a channel that never opened: " << cell(i, 1);
     closesocket(holder);
 }
 
@@ -80,7 +82,9 @@ TEST_F(Report, AClientWithoutAConnectionShowsItOnTheLampAndInRows)
     type(ROW_PORT, closed.text().c_str());
     press(ROW_SOCKET_OPEN);
     EXPECT_NE(wait_row("OnConnStatus : 127.0.0.1 " + closed.text() + " -9003"), "") << "names the server";
-    EXPECT_NE(wait_row("Socket : no connection to 127.0.0.1 " + closed.text() + ": -9001 NOT_CONNECTED"), "");
+    EXPECT_NE(
+        wait_row("Socket : no connection to 127.0.0.1 " + closed.text() + ": connection refused (-9001 NOT_CONNECTED"),
+        "");
     EXPECT_TRUE(pump_until([&] { return lamp(ROW_SOCKET_LAMP) == LAMP_REQUESTED; })) << "open, not connected";
     type(ROW_SOCKET_DATA, "lost");
     press(ROW_SOCKET_WRITE);
@@ -138,7 +142,8 @@ TEST_F(Report, DatagramsShowEveryByteAndTheirSendersPortUnsigned)
     const char datagram[] = "\0lead\x01 te\\xt\x7f\xff";
     sendto(tx, datagram, sizeof datagram - 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
     EXPECT_EQ(wait_row("OnRecvFrom"),
-              "          OnRecvFrom : 127.0.0.1 " + std::to_string(from) + " \\x00lead\\x01 te\\xt\\x7F\\xFF");
+              "          OnRecvFrom : 127.0.0.1 " + std::to_string(from) + " \\x00lead\\x01 te\\\\xt\\x7F\\xFF")
+        << "a backslash is doubled";
 
     /* HEX with a zero byte goes out whole, to the fields' address and port */
     set_mode("HEX");
@@ -150,6 +155,51 @@ TEST_F(Report, DatagramsShowEveryByteAndTheirSendersPortUnsigned)
     press(ROW_SOCKET_OPEN);
     EXPECT_NE(wait_row("OnConnStatus : 127.0.0.1 " + std::to_string(own) + " -9006"), "")
         << "the close names the own socket";
+}
+
+/* A data field goes out whole however long it is; what a channel cannot
+ * carry is refused with a row that gives its limit. */
+TEST_F(Report, AWriteSendsTheWholeFieldOrSaysTheLimit)
+{
+    Winsock winsock;
+    ReservedTcpPort port;
+    type(ROW_PORT, port.text().c_str());
+    press(ROW_SOCKET_OPEN);
+    SOCKET c = connect_to(port.port());
+    ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[0], __ATOMIC_ACQUIRE) != 0; }));
+    std::string paste(100000, 'p');
+    paste[99999] = 'E';
+    type(ROW_SOCKET_DATA, paste.c_str());
+    press(ROW_SOCKET_WRITE);
+    EXPECT_EQ(receive(c, paste.size() + 1), paste) << "every character, nothing added";
+    EXPECT_NE(wait_row("100000 bytes sent to 1 client"), "");
+    closesocket(c);
+    press(ROW_SOCKET_OPEN);
+
+    open_udp_server();
+    type(ROW_SOCKET_DATA, std::string(70000, 'u').c_str());
+    press(ROW_SOCKET_WRITE);
+    EXPECT_EQ(last(), "70000 bytes not sent: a UDP datagram takes at most 65507 bytes");
+}
+
+/* While the fields still name the server itself, its Write answers the
+ * peer it heard last, and the row says where the datagram went. */
+TEST_F(Report, AUdpServerAnswersThePeerHeardLast)
+{
+    Winsock winsock;
+    const u_short own = open_udp_server();
+    type(ROW_SOCKET_DATA, "reply1");
+    press(ROW_SOCKET_WRITE);
+    EXPECT_EQ(last(), "no peer heard yet: nothing sent (a UDP server answers the peer heard last)");
+    u_short from = 0;
+    SOCKET peer = bound_socket(SOCK_DGRAM, &from);
+    sockaddr_in to = loopback(own);
+    sendto(peer, "hello", 5, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    ASSERT_NE(wait_row("OnRecvFrom"), "");
+    press(ROW_SOCKET_WRITE);
+    EXPECT_EQ(receive(peer, 6), "reply1");
+    EXPECT_EQ(last(), "6 bytes sent to 127.0.0.1 " + std::to_string(from));
+    closesocket(peer);
 }
 
 TEST_F(Report, BadHexRefusesTheWholeWrite)

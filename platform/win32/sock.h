@@ -130,6 +130,7 @@ typedef struct wsk_hostent HOSTENT;
 #define SD_RECEIVE 0
 #define SD_SEND 1
 #define SD_BOTH 2
+#define SOMAXCONN 0x7fffffff /* listen's backlog: as long as the system allows */
 
 #define MSG_OOB 0x1
 #define MSG_PEEK 0x2

@@ -77,16 +77,29 @@ int s_create(xsocket *x)
     int proto = x->type == 1 ? IPPROTO_TCP : x->type == 2 ? IPPROTO_UDP : x->type == 3 ? IPPROTO_RAW : 0;
     SOCKET s = not_inherited(socket(AF_INET, x->type, proto));
     x->sock = s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+    x->connect_error = 0;
     return x->sock;
 }
 
+/* A graceful close: what this side sent is still delivered, then the peer
+ * sees the end. The lingerless option every TCP socket gets would discard
+ * it with a reset, and unread input left at the close would make the kernel
+ * send one too; so the sending side is shut, what has arrived is read away,
+ * and the socket closes with the system's default linger. */
 int s_close_socket(xsocket *x, int s)
 {
     if (x == nullptr)
         return -1;
-    shutdown(sock_of(s), SD_BOTH);
-    closesocket(sock_of(s));
-    Sleep(2); /* the socket's close ends with a 2 ms pause; callers pace on it */
+    const SOCKET h = sock_of(s);
+    shutdown(h, SD_SEND);
+    u_long nonblocking = 1;
+    ioctlsocket(h, FIONBIO, &nonblocking);
+    char drain[4096];
+    for (int i = 0; i < 256 && recv(h, drain, sizeof drain, 0) > 0; i++) {
+    }
+    linger l = {0, 0};
+    setsockopt(h, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l);
+    closesocket(h);
     return 0;
 }
 
@@ -101,7 +114,10 @@ int s_bind(xsocket *x)
     return bind(sock_of(x->sock), reinterpret_cast<const sockaddr *>(&x->primary), sizeof x->primary) == 0 ? 0 : -1;
 }
 
-int s_listen(xsocket *x) { return listen(sock_of(x->sock), x->backlog) == 0 ? 0 : -1; }
+int s_listen(xsocket *x)
+{
+    return listen(sock_of(x->sock), x->listen_backlog > 0 ? x->listen_backlog : x->backlog) == 0 ? 0 : -1;
+}
 
 int s_accept(xsocket *x)
 {
@@ -110,8 +126,17 @@ int s_accept(xsocket *x)
     return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
 }
 
+/* Connected means the connect finished (writable, SO_ERROR 0) and the
+ * socket has a peer; a connect that failed at once (no route) is not waited
+ * for. A peer that has already sent its greeting makes the socket readable
+ * as well, which is still connected. A failure leaves its socket error on
+ * the thread (connection refused, no route). */
 int s_wait_connected(xsocket *x, int ms)
 {
+    if (x->connect_error != 0) {
+        WSASetLastError(x->connect_error);
+        return XS_NOT_CONNECTED;
+    }
     fd_set r, w;
     FD_ZERO(&r);
     FD_SET(sock_of(x->sock), &r);
@@ -119,22 +144,32 @@ int s_wait_connected(xsocket *x, int ms)
     timeval tv;
     tv.tv_sec = ms / 1000;
     tv.tv_usec = (ms % 1000) * 1000;
-    /* Writable means the connect finished; a peer that has already sent its
-     * greeting makes the socket readable as well, which is still connected.
-     * SO_ERROR tells a finished connect from a failed one. */
-    if (select(0, &r, &w, nullptr, ms == 0 ? nullptr : &tv) < 1 || !FD_ISSET(sock_of(x->sock), &w))
+    if (select(0, &r, &w, nullptr, ms == 0 ? nullptr : &tv) < 1) {
+        WSASetLastError(WSAETIMEDOUT);
         return XS_NOT_CONNECTED;
+    }
     int err = -1, len = sizeof err;
-    if (getsockopt(sock_of(x->sock), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&err), &len) != 0)
+    if (getsockopt(sock_of(x->sock), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&err), &len) != 0 || err != 0) {
+        WSASetLastError(err);
         return XS_NOT_CONNECTED;
-    return err == 0 ? 0 : XS_NOT_CONNECTED;
+    }
+    if (!FD_ISSET(sock_of(x->sock), &w))
+        return XS_NOT_CONNECTED;
+    sockaddr_in peer;
+    int peer_len = sizeof peer;
+    if (getpeername(sock_of(x->sock), reinterpret_cast<sockaddr *>(&peer), &peer_len) != 0)
+        return XS_NOT_CONNECTED;
+    return 0;
 }
 
 int s_connect(xsocket *x)
 {
     int rc = connect(sock_of(x->sock), reinterpret_cast<const sockaddr *>(&x->primary), sizeof x->primary);
-    if (rc != 0 && WSAGetLastError() == WSAEWOULDBLOCK)
+    const int error = rc != 0 ? WSAGetLastError() : 0;
+    x->connect_error = error == WSAEWOULDBLOCK ? 0 : error;
+    if (error == WSAEWOULDBLOCK)
         Sleep(10); /* a connect in progress gets 10 ms before the caller goes on, as callers expect */
+    WSASetLastError(error);
     return rc;
 }
 
@@ -283,10 +318,45 @@ char *s_address_to_text(xsocket *, sockaddr_in a) { return inet_ntoa(a.sin_addr)
 unsigned s_text_to_address(xsocket *, const char *text) { return static_cast<unsigned>(inet_addr(text)); }
 char *s_error_text(xsocket *, int err) { return strerror(err); }
 
-int s_send(xsocket *, int s, const void *data, int length)
+/* Waits up to ms for room to send on s, in short slices so that a stopping
+ * pack is seen; true when there is room. */
+bool wait_for_room(xsocket *x, SOCKET s, int ms)
 {
-    int n = send(sock_of(s), static_cast<const char *>(data), length, 0);
-    return n < 0 ? -1 : n;
+    for (int waited = 0; waited < ms && !__atomic_load_n(&x->stop_sends, __ATOMIC_ACQUIRE); waited += 50) {
+        fd_set w;
+        FD_ZERO(&w);
+        FD_SET(s, &w);
+        timeval tv = {0, 50000};
+        const int ready = select(0, nullptr, &w, nullptr, &tv);
+        if (ready < 0)
+            return false;
+        if (ready > 0)
+            return true;
+    }
+    return false;
+}
+
+/* Every byte, or as many as the peer took: a full send buffer is waited
+ * for (the connection time-out without progress, the pack's stop ends it),
+ * so a short count means the peer stopped taking data. -1 when nothing
+ * went at all. */
+int s_send(xsocket *x, int s, const void *data, int length)
+{
+    if (data == nullptr || length < 0)
+        return -1;
+    const int patience = x->connection_timeout > 0 ? x->connection_timeout : 4000;
+    const char *bytes = static_cast<const char *>(data);
+    int sent = 0;
+    while (sent < length) {
+        const int n = send(sock_of(s), bytes + sent, length - sent, 0);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK && wait_for_room(x, sock_of(s), patience))
+            continue;
+        else
+            break;
+    }
+    return sent > 0 || length == 0 ? sent : -1;
 }
 
 /* The result decides, the socket error only explains a failure: Windows does

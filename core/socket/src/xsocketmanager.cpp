@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 xsocketpack *pack(xsocketmanager *m) { return m->pack; }
@@ -85,7 +87,9 @@ int m_configure(xsocketmanager *m, const char *a, const char *port, const char *
             return -1;
     }
     p->ops->set_config(p, "CONNECTION_TIMEOUT", "4000");
-    p->ops->set_config(p, "LISTEN", "5");
+    /* Handshakes beyond the queue would wait a second each for the peer's
+     * retry: the queue is as long as the system allows. */
+    p->ops->set_config(p, "LISTEN", std::to_string(SOMAXCONN).c_str());
     p->ops->set_config(p, "BUCKET_SIZE", "1500");
     p->ops->set_config(p, "BUCKET_COUNT", "64");
     p->ops->set_config(p, "CONSOLE_PRINT", "NO");

@@ -120,8 +120,10 @@ int p_open(xsocketpack *p)
                                : p->cast[0] == 'M' ? XS_MULTICAST
                                                    : 0;
     s->flags = static_cast<unsigned char>(proto | role | cast);
-    if (has(p->sock, XS_SERVER | XS_TCP))
-        s->backlog = static_cast<unsigned char>(p->listen);
+    if (has(p->sock, XS_SERVER | XS_TCP)) {
+        s->backlog = static_cast<unsigned char>(p->listen); /* the record's byte */
+        s->listen_backlog = p->listen;
+    }
     if (has(p->sock, XS_SERVER | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW)) {
         s->local_address = s->ops->text_to_address(s, p->ip);
         s->local_port = p->port;
@@ -134,7 +136,7 @@ int p_open(xsocketpack *p)
     s->bucket_count = p->bucket_count;
     s->connection_timeout = p->connection_timeout;
     free(p->buffer);
-    p->buffer = static_cast<char *>(calloc(1, static_cast<size_t>(p->bucket_size) + 1));
+    p->buffer = static_cast<char *>(calloc(1, static_cast<size_t>(xsp_receive_room(p)) + 1));
     if (p->buffer == nullptr)
         return -1;
     p->event.data = p->buffer;
@@ -216,6 +218,7 @@ int p_start(xsocketpack *p, unsigned char mode)
     if ((local && p->ip[0] != '\0' && unconvertible(p->ip, s->local_address)) ||
         (remote && unconvertible(p->remote_ip, s->remote_address)))
         return XSP_NO_ADDRESSES;
+    __atomic_store_n(&s->stop_sends, 0, __ATOMIC_RELEASE);
     int h = s->type != 0 ? s->ops->create(s) : -1;
     if (h < 0)
         return XSP_NO_SOCKET;
@@ -258,13 +261,17 @@ int p_start(xsocketpack *p, unsigned char mode)
         p->ops->msleep(1);
     }
     p->ops->start_threads(p);
+    p->running = 1;
     return h;
 }
 
 int p_disconnect(xsocketpack *p)
 {
     xsocket *s = p->sock;
-    status_event(p, p->own_number, XSP_CLOSING);
+    const bool report = p->running != 0;
+    p->running = 0;
+    if (report)
+        status_event(p, p->own_number, XSP_CLOSING);
     if (has(p->sock, XS_SERVER | XS_TCP)) {
         lock(p);
         void *b;
@@ -280,7 +287,8 @@ int p_disconnect(xsocketpack *p)
         s->ops->close(s);
     s->sock = -1;
     unlock(p);
-    status_event(p, p->own_number, XSP_CLOSED);
+    if (report)
+        status_event(p, p->own_number, XSP_CLOSED);
     return 0;
 }
 
@@ -290,6 +298,7 @@ int p_stop(xsocketpack *p)
 {
     if (p->sock == nullptr || p->utilbox == nullptr)
         return -1;
+    __atomic_store_n(&p->sock->stop_sends, 1, __ATOMIC_RELEASE); /* a send waiting for room gives up */
     p->ops->stop_threads(p);
     if (xsp_reachable(p))
         return -1;

@@ -135,7 +135,7 @@ void datagram_phase(xsocketpack *p)
     x_pace pace = {false, false};
     while (!stop_requested(p, &pace, XSP_STOP_RECEIVER)) {
         EnterCriticalSection(&p->lock);
-        int n = p->ops->recv_from(p, s->sock, p->buffer, p->bucket_size, &p->event.peer);
+        int n = p->ops->recv_from(p, s->sock, p->buffer, xsp_receive_room(p), &p->event.peer);
         p->event.length = n;
         if (n > 0) {
             p->event.sock = s->sock;

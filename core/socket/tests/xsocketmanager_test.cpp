@@ -76,7 +76,7 @@ TEST_F(Manager, ConfigureKeyTables)
         EXPECT_EQ(p->port, c.port);
         EXPECT_EQ(p->remote_port, c.remote_port);
         EXPECT_EQ(p->connection_timeout, 4000);
-        EXPECT_EQ(p->listen, 5);
+        EXPECT_EQ(p->listen, SOMAXCONN); /* no handshake waits for a place in the queue */
         EXPECT_EQ(p->bucket_size, 1500);
         EXPECT_EQ(p->bucket_count, 64);
         EXPECT_EQ(p->console_print, 0);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,6 +26,7 @@ struct Event {
     std::string data;
     bool data_null;
     uint16_t peer_port;
+    int error; /* a status event's socket error on the delivering thread */
 };
 
 /* Collects the pack's events from whichever thread delivers them. */
@@ -36,7 +38,13 @@ struct Recorder {
     static int on(int kind, xsocket_event *e, void *user)
     {
         Recorder *r = static_cast<Recorder *>(user);
-        Event ev{kind, e->sock, e->length, "", e->data == nullptr, ntohs(e->peer.sin_port)};
+        Event ev{kind,
+                 e->sock,
+                 e->length,
+                 "",
+                 e->data == nullptr,
+                 ntohs(e->peer.sin_port),
+                 kind == 2 ? WSAGetLastError() : 0};
         if (kind != 2 && e->length > 0)
             ev.data.assign(static_cast<char *>(e->data), static_cast<size_t>(e->length));
         std::lock_guard<std::mutex> g(r->m);
@@ -356,6 +364,120 @@ TEST_F(Pack, CallbackClientToAClosedPortEndsItsReceiver)
     ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, XS_NOT_CONNECTED) == 1; }, 3000));
     EXPECT_EQ(count_status(rec.snapshot(), XSP_CONNECTED), 0u);
 }
+
+/* A connection that was refused, or had no route (a multicast address
+ * fails at once, as an unreachable network does), is never reported
+ * connected, and its status event leaves the reason on the thread. */
+TEST_F(Pack, ACallbackClientThatCannotConnectSaysWhy)
+{
+    ReservedTcpPort closed;
+    struct {
+        const char *address;
+        std::string port;
+        int error;
+    } cases[] = {{"127.0.0.1", closed.text(), WSAECONNREFUSED}, {"224.0.0.1", "80", WSAENETUNREACH}};
+    for (auto &c : cases) {
+        configure(
+            {{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "CLIENT"}, {"REMOTE_IP", c.address}, {"REMOTE_PORT", c.port}});
+        ASSERT_GE(open_and_start(0), 0) << c.address;
+        ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, XS_NOT_CONNECTED) == 1; }, 5000)) << c.address;
+        for (const Event &e : rec.snapshot()) {
+            EXPECT_NE(e.length, XSP_CONNECTED) << c.address;
+            if (e.kind == 2 && e.length == XS_NOT_CONNECTED) {
+                EXPECT_EQ(e.error, c.error) << c.address;
+            }
+        }
+        p->ops->stop(p);
+        p->ops->destroy(p);
+        started = false;
+        std::lock_guard<std::mutex> g(rec.m);
+        rec.events.clear();
+    }
+}
+
+/* A send larger than the socket's buffers waits for room and delivers every
+ * byte; a stop right after a send still delivers what was queued, then an
+ * orderly end (no reset). */
+TEST_F(Pack, SendsDeliverEveryByteAndACloseIsOrderly)
+{
+    ReservedTcpPort port;
+    configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", port.text()}});
+    ASSERT_GE(open_and_start(0), 0);
+    SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(port.port());
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_TRUE(rec.wait([](auto &ev) { return count_status(ev, XSP_CONNECTED) == 1; }));
+    int key = -1;
+    for (const Event &e : rec.snapshot())
+        if (e.kind == 2 && e.length == XSP_CONNECTED)
+            key = e.sock;
+    std::string big(16 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); i++)
+        big[i] = static_cast<char>(i % 251);
+    std::atomic<int> sent{-2};
+    std::thread sender([&] { sent = p->ops->send(p, key, big.data(), static_cast<int>(big.size())); });
+    std::string got;
+    char buf[65536];
+    while (got.size() < big.size()) {
+        const int n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    sender.join();
+    EXPECT_EQ(sent.load(), static_cast<int>(big.size()));
+    EXPECT_TRUE(got == big) << got.size() << " bytes of " << big.size();
+
+    ASSERT_EQ(p->ops->send(p, key, big.data(), 1000000), 1000000) << "the kernel's buffers take it";
+    EXPECT_EQ(p->ops->stop(p), 0);
+    started = false;
+    got.clear();
+    int n = 0;
+    while ((n = recv(c, buf, sizeof buf, 0)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0) << "an orderly end, not a reset";
+    EXPECT_EQ(got.size(), 1000000u);
+    closesocket(c);
+}
+
+/* A datagram of any size arrives whole, in one event. */
+TEST_F(Pack, ALargeDatagramArrivesWhole)
+{
+    HeldUdpPort own;
+    configure({{"PROTO_TYPE", "UDP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", own.text()}});
+    own.release();
+    ASSERT_GE(open_and_start(0), 0);
+    u_short from = 0;
+    SOCKET tx = bound_socket(SOCK_DGRAM, &from);
+    std::string datagram(65507, 'd');
+    datagram[65506] = 'E';
+    sockaddr_in to = loopback(own.port());
+    ASSERT_EQ(
+        sendto(tx, datagram.data(), static_cast<int>(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to),
+        65507);
+    ASSERT_TRUE(rec.wait([](auto &ev) { return !ev.empty() && ev.back().kind == 1; }));
+    const std::vector<Event> ev = rec.snapshot();
+    EXPECT_EQ(ev.back().length, 65507);
+    EXPECT_TRUE(ev.back().data == datagram);
+    closesocket(tx);
+}
+
+#ifndef _WIN32
+/* The listen queue is as long as configured, past the record's one byte. */
+TEST_F(Pack, TheListenQueueIsAsLongAsConfigured)
+{
+    ReservedTcpPort port;
+    configure({{"PROTO_TYPE", "TCP"}, {"SYSTEM_TYPE", "SERVER"}, {"PORT", port.text()}, {"LISTEN", "4096"}});
+    ASSERT_GE(open_and_start(0), 0);
+    FILE *ss = popen(("ss -Hltn 'sport = :" + port.text() + "'").c_str(), "r");
+    ASSERT_NE(ss, nullptr);
+    char state[32] = "";
+    int recv_q = -1, send_q = -1;
+    ASSERT_EQ(fscanf(ss, "%31s %d %d", state, &recv_q, &send_q), 3);
+    pclose(ss);
+    EXPECT_GE(send_q, 128) << "ss gives a listener's queue length as its Send-Q";
+}
+#endif
 
 TEST_F(Pack, CallbackClientTalksToAPythonServer)
 {
