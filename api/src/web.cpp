@@ -13,6 +13,8 @@ int cHttp::Open(char *url, unsigned char mode)
     if (url == nullptr || strlen(url) >= sizeof host_)
         return -1;
     const int port = GetURL(url, host_, path_);
+    if (port < 0)
+        return -1;
     port_ = static_cast<short>(port);
     char text[16];
     snprintf(text, sizeof text, "%d", static_cast<unsigned short>(port_));

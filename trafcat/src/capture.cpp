@@ -1,6 +1,7 @@
 /* trafcat capture: frames of one adapter through cPacket, as hex rows, and
  * with --pcap to a pcap file (or, with "-", to standard output, the rows then
  * going to standard error). */
+#include "stop.h"
 #include "trafcat.h"
 
 #include "facade.h"
@@ -26,7 +27,7 @@ int on_frame(char *data, int length, void *)
 int run_capture(const Common &c, const std::string &mac, const std::string &pcap, const std::string &filter)
 {
     /* the rows leave standard output to the pcap stream when it goes there */
-    static Output out(pcap == "-" ? stderr : stdout, c.format);
+    static Output out(pcap == "-" ? stderr : stdout, c.format, c.count);
     static cPacket capture;
     g_out = &out;
     if (capture.Create() != 0) {
@@ -55,12 +56,14 @@ int run_capture(const Common &c, const std::string &mac, const std::string &pcap
         capture.Destroy();
         return 1;
     }
-    start_input(c, &out, [](const std::string &frame) {
-        if (!frame.empty() && capture.Write(const_cast<char *>(frame.data()), static_cast<int>(frame.size())) < 0)
-            fprintf(stderr, "trafcat: the frame was not sent\n");
+    fprintf(stderr, "trafcat: capture %s open\n", mac.c_str());
+    start_input(c, [](const std::string &frame) {
+        if (capture.Write(const_cast<char *>(frame.data()), static_cast<int>(frame.size())) < 0)
+            run_fail("the frame of " + std::to_string(frame.size()) + " bytes was not sent", false);
     });
     wait_for_end(c, &out);
     capture.Close();
     capture.Destroy(); /* closes the pcap file, flushed */
+    out.drain();
     return 0;
 }

@@ -3,6 +3,7 @@
  * multipart stream and each JPEG part is saved there as partN.jpg. The run
  * ends when the server closes the connection (or with --count, --timeout,
  * SIGINT, SIGTERM). */
+#include "stop.h"
 #include "trafcat.h"
 
 #include "facade.h"
@@ -63,7 +64,7 @@ int on_status(char *ip, int port, int status, void *user)
         r->connected = -1;
     r->changed.notify_all();
     if (r->connected < 0)
-        r->out->stop(); /* the answer is complete when the server closes */
+        run_stop(); /* the answer is complete when the server closes */
     return 0;
 }
 
@@ -72,7 +73,7 @@ int on_status(char *ip, int port, int status, void *user)
 int run_http(const Common &c, const std::string &method, const std::string &url, const std::string &data,
              const std::string &mime_dir)
 {
-    static Output out(stdout, c.format); /* lives until the process ends (see run_socket) */
+    static Output out(stdout, c.format, c.count); /* lives until the process ends (see run_socket) */
     static HttpRun r;
     r.out = &out;
     r.mime_dir = mime_dir;
@@ -90,11 +91,19 @@ int run_http(const Common &c, const std::string &method, const std::string &url,
         r.http.Destroy();
         return 1;
     }
-    bool up;
-    {
+    bool up = false;
+    for (int waited = 0; waited < 300 && !run_stopped(); waited++) { /* 30 s, or the user's stop */
         std::unique_lock<std::mutex> hold(r.lock);
-        r.changed.wait_for(hold, std::chrono::seconds(30), [] { return r.connected != 0; });
-        up = r.connected > 0;
+        if (r.changed.wait_for(hold, std::chrono::milliseconds(100), [] { return r.connected != 0; })) {
+            up = r.connected > 0;
+            break;
+        }
+    }
+    if (!up && run_signalled()) {
+        r.http.Close();
+        r.http.Destroy();
+        out.drain();
+        return 0;
     }
     if (!up) {
         fprintf(stderr, "trafcat: cannot connect to %s\n", url.c_str());
@@ -120,5 +129,6 @@ int run_http(const Common &c, const std::string &method, const std::string &url,
     r.http.Destroy();
     if (!mime_dir.empty())
         r.mime.Destroy();
+    out.drain();
     return rc < 0 ? 1 : 0;
 }

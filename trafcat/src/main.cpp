@@ -1,12 +1,16 @@
 /* trafcat: trafview's channels from the command line. The options are read
  * and checked here (bad usage: the reason and the usage line, exit 2); each
  * channel's run opens it, prints its events and closes it. */
+#include "stop.h"
 #include "trafcat.h"
 
 #include <CLI/CLI.hpp>
 
 #include <ctype.h>
+#include <errno.h>
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -50,6 +54,15 @@ std::string split_endpoint(const std::string &text, bool server, std::string *ho
     return "";
 }
 
+/* A number option's value: NaN and the infinities are refused. */
+const CLI::Validator kFinite(
+    [](std::string &text) {
+        char *end = nullptr;
+        const double v = strtod(text.c_str(), &end);
+        return std::isfinite(v) ? std::string() : "not a finite number: " + text;
+    },
+    "FINITE");
+
 /* The options of every data channel. */
 void add_common(CLI::App *app, Common *c)
 {
@@ -57,15 +70,25 @@ void add_common(CLI::App *app, Common *c)
     app->add_flag("--time", c->format.time, "an ISO 8601 local time before each line");
     app->add_flag("--json", c->format.json,
                   "one JSON object a line: time, channel, event, address, port, status, data");
-    app->add_option("--eol", c->eol, "line end sent after each line of standard input")
-        ->check(CLI::IsMember({"lf", "crlf", "cr", "none"}))
-        ->default_val("lf");
-    app->add_flag("--hex-in", c->hex_in, "standard input and --send as hex pairs");
+    app->add_option("--eol", c->eol,
+                    "send standard input line by line, each line ending with lf, crlf, cr or none (default: "
+                    "byte for byte as it comes)")
+        ->check(CLI::IsMember({"lf", "crlf", "cr", "none"}));
+    app->add_flag("--hex-in", c->hex_in, "standard input (line by line) and --send as hex pairs");
     app->add_option("--send", c->send, "send DATA instead of reading standard input")->type_name("DATA");
     app->add_option("--repeat", c->repeat, "send --send N times")->check(CLI::Range(1L, 100000000L));
     app->add_option("--interval", c->interval_ms, "MS between two sends of --send")->check(CLI::Range(0L, 86400000L));
     app->add_option("--count", c->count, "end after N data events")->check(CLI::Range(1L, 2000000000L));
-    app->add_option("--timeout", c->timeout, "end after S seconds without an event")->check(CLI::Range(0.001, 1e7));
+    app->add_option("--timeout", c->timeout, "end after S seconds without an event")
+        ->check(kFinite & CLI::Range(0.001, 1e7));
+}
+
+/* A client's: how long it still listens once its input is done. */
+void add_linger(CLI::App *app, Common *c)
+{
+    app->add_option("--linger", c->linger_seconds,
+                    "a client: end S quiet seconds after the input is done, or when the peer closes (default 1)")
+        ->check(kFinite & CLI::Range(0.0, 1e7));
 }
 
 const char *const kBauds[] = {"110", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
@@ -74,7 +97,7 @@ const char *const kBauds[] = {"110", "300", "600", "1200", "2400", "4800", "9600
 
 int main(int argc, char **argv)
 {
-    take_stop_signals(); /* before any thread starts */
+    run_begin(); /* before any thread starts */
 
     CLI::App app{"trafcat: a socket, a serial port, packet capture and shared memory from the command line.\n"
                  "Events go to standard output, one line each; diagnostics to standard error.\n"
@@ -92,6 +115,7 @@ int main(int argc, char **argv)
         ->check(CLI::IsMember({"unicast", "multicast", "broadcast"}));
     sock->add_flag("--echo", c.echo, "send what arrives back to where it came from");
     add_common(sock, &c);
+    add_linger(sock, &c);
 
     std::string port, parity = "none";
     std::string baud;
@@ -108,6 +132,7 @@ int main(int argc, char **argv)
         ->check(CLI::IsMember({"none", "odd", "even", "mark", "space"}));
     serial->add_flag("--echo", c.echo, "send what arrives back");
     add_common(serial, &c);
+    add_linger(serial, &c);
 
     ShmCommand s;
     std::string type = "byte", read_at, dump_file;
@@ -129,7 +154,7 @@ int main(int argc, char **argv)
     shm->add_flag("--time", c.format.time, "an ISO 8601 local time before each line");
     shm->add_flag("--json", c.format.json, "one JSON object a line");
     shm->add_option("--timeout", c.timeout, "--watch: end after S seconds without a change")
-        ->check(CLI::Range(0.001, 1e7));
+        ->check(kFinite & CLI::Range(0.001, 1e7));
     read_opt->excludes(write_opt)->excludes(dump_opt)->excludes(watch_opt);
     write_opt->excludes(dump_opt)->excludes(watch_opt);
     dump_opt->excludes(watch_opt);
@@ -159,7 +184,8 @@ int main(int argc, char **argv)
     http->add_flag("--time", c.format.time, "an ISO 8601 local time before each line");
     http->add_flag("--json", c.format.json, "one JSON object a line");
     http->add_option("--count", c.count, "end after N data events")->check(CLI::Range(1L, 2000000000L));
-    http->add_option("--timeout", c.timeout, "end after S seconds without an event")->check(CLI::Range(0.001, 1e7));
+    http->add_option("--timeout", c.timeout, "end after S seconds without an event")
+        ->check(kFinite & CLI::Range(0.001, 1e7));
 
     bool nic_json = false;
     CLI::App *nic = app.add_subcommand("nic", "the primary network interface: address, MAC, broadcast address");
@@ -265,17 +291,29 @@ int main(int argc, char **argv)
         if (url.compare(0, 7, "http://") != 0 || url.size() <= 7 || url.size() >= 260 ||
             url.find(' ') != std::string::npos)
             return usage(http, "invalid URL " + url + " (http://HOST[:PORT]/PATH, under 260 characters)");
+        const size_t host_end = url.find_first_of(":/", 7);
+        if (host_end != std::string::npos && url[host_end] == ':') {
+            const std::string port_text = url.substr(host_end + 1, url.find('/', host_end) - host_end - 1);
+            if (port_text.empty() || port_text.size() > 5 ||
+                port_text.find_first_not_of("0123456789") != std::string::npos || std::stoi(port_text) < 1 ||
+                std::stoi(port_text) > 65535)
+                return usage(http, "invalid port " + port_text + " in " + url + " (1 to 65535)");
+        }
         if (method == "get" && !data.empty())
             return usage(http, "--data goes with post");
         rc = run_http(c, method, url, data, mime_dir);
-    } else if (nic->parsed()) {
+    } else if (nic->parsed() || adapters->parsed()) {
         c.format.json = nic_json;
-        rc = run_nic(c.format);
-    } else if (adapters->parsed()) {
-        c.format.json = nic_json;
-        rc = run_adapters(c.format);
+        rc = nic->parsed() ? run_nic(c.format) : run_adapters(c.format);
+        if (fflush(stdout) != 0) { /* these two print directly */
+            fprintf(stderr, "trafcat: cannot write the output: %s\n", strerror(errno));
+            rc = 1;
+        }
     }
-    fflush(stdout);
-    fflush(stderr);
-    _exit(rc); /* the input's thread may still wait on standard input */
+    if (rc == 0)
+        rc = run_exit_code();
+    /* The channels' lines went out through their own writer, which may still
+     * be blocked in a write that will never finish: standard output is left
+     * alone. The input's thread may still wait on standard input. */
+    _exit(rc);
 }

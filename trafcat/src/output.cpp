@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "stop.h"
+
 #include "row_text.h"
 
 #include <nlohmann/json.hpp>
@@ -7,7 +9,11 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <errno.h>
+#include <string.h>
+
 #include <chrono>
+#include <thread>
 
 std::string iso_now()
 {
@@ -23,10 +29,20 @@ std::string iso_now()
     return out;
 }
 
-void Output::event(const Event &e)
+namespace {
+
+long long now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const size_t kQueueLimit = 1 << 20;
+
+std::string line_of(const Event &e, const OutputFormat &format)
 {
     std::string line;
-    if (format_.json) {
+    if (format.json) {
         nlohmann::json j;
         j["time"] = iso_now();
         j["channel"] = e.channel;
@@ -57,50 +73,84 @@ void Output::event(const Event &e)
                 rest = std::string(e.peer) + " " + std::to_string(e.port) + " ";
             if (e.index >= 0)
                 rest = std::to_string(e.index) + " ";
-            rest += row_data(e.data, e.length, format_.hex || e.always_hex);
+            rest += row_data(e.data, e.length, format.hex || e.always_hex);
         }
         line = row_line(e.tag, rest);
-        if (format_.time)
+        if (format.time)
             line = iso_now() + " " + line;
     }
-    std::lock_guard<std::mutex> hold(lock_);
-    fputs(line.c_str(), out_);
-    fputc('\n', out_);
-    fflush(out_);
-    events_++;
-    if (e.data != nullptr)
-        data_events_++;
-    changed_.notify_all();
+    return line + "\n";
 }
 
-bool Output::wait(long n, long idle_ms)
+} // namespace
+
+Output::Output(FILE *out, OutputFormat format, long count)
+    : out_(out), format_(format), count_(count), last_event_ms_(now_ms())
+{
+    std::thread writer([this] { write_lines(); });
+    writer.detach(); /* it may be blocked in a write when the process ends */
+}
+
+void Output::event(const Event &e)
+{
+    const std::string line = line_of(e, format_);
+    last_event_ms_ = now_ms();
+    std::unique_lock<std::mutex> hold(lock_);
+    if (failed_ || (e.data != nullptr && count_ > 0 && data_events_ >= count_))
+        return;
+    while (queue_.size() >= kQueueLimit && !failed_) {
+        if (run_stopped())
+            return; /* the run ends and the stream takes nothing: the line is dropped */
+        changed_.wait_for(hold, std::chrono::milliseconds(100));
+    }
+    if (failed_)
+        return;
+    queue_ += line;
+    changed_.notify_all();
+    if (e.data != nullptr && ++data_events_ == count_) {
+        hold.unlock();
+        run_stop();
+    }
+}
+
+long Output::quiet_ms() const { return static_cast<long>(now_ms() - last_event_ms_.load()); }
+
+void Output::write_lines()
 {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        if (n > 0 && data_events_ >= n)
-            return true;
-        if (stopped_)
-            return false;
-        const long seen = events_;
-        if (idle_ms > 0) {
-            if (!changed_.wait_for(hold, std::chrono::milliseconds(idle_ms),
-                                   [&] { return stopped_ || events_ != seen; }))
-                return false; /* quiet for idle_ms */
-        } else {
-            changed_.wait(hold);
+        changed_.wait(hold, [this] { return !queue_.empty(); });
+        std::string lines;
+        lines.swap(queue_);
+        writing_ = true;
+        changed_.notify_all();
+        hold.unlock();
+        const bool written = fwrite(lines.data(), 1, lines.size(), out_) == lines.size() && fflush(out_) == 0;
+        const int error = errno;
+        hold.lock();
+        writing_ = false;
+        if (!written) {
+            failed_ = true;
+            queue_.clear();
+            changed_.notify_all();
+            hold.unlock();
+            if (error == EPIPE)
+                run_stop(); /* the reader has all it wanted */
+            else
+                run_fail(std::string("cannot write the output: ") + strerror(error), true);
+            return;
         }
+        changed_.notify_all();
     }
 }
 
-void Output::stop()
+void Output::drain()
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    stopped_ = true;
-    changed_.notify_all();
-}
-
-long Output::data_events()
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    return data_events_;
+    const long long limit = now_ms() + 1000;
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!failed_ && (writing_ || !queue_.empty())) {
+        if (run_signalled() && now_ms() >= limit)
+            return;
+        changed_.wait_for(hold, std::chrono::milliseconds(100));
+    }
 }

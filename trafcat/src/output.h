@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -43,26 +44,38 @@ struct Event {
     std::string text; /* a row's text when it carries no data (OnConnStatus's own) */
 };
 
+/* Writes the events' lines to a stream on a thread of its own, so that a
+ * stream that blocks (a paused pager, a stalled link) never holds up a
+ * channel or the end of the run. A write that fails ends the run: a reader
+ * that closed the pipe quietly, any other failure (a full disk) with the
+ * reason and exit code 1. */
 class Output {
 public:
-    Output(FILE *out, OutputFormat format) : out_(out), format_(format) {}
-    /* Writes the event's line; data events count towards wait_data's n. */
+    /* count: the run ends after that many data events (0: no limit). */
+    Output(FILE *out, OutputFormat format, long count = 0);
+    /* Queues the event's line; data events count towards the count, and
+     * those past it are left out. Waits while a megabyte of lines is queued
+     * (dropping the line once the run is to end). Any thread. */
     void event(const Event &e);
-    /* Waits until n data events were written (n <= 0: never), stop() is
-     * called, or idle_ms pass without an event (<= 0: no limit). True when
-     * n came. */
-    bool wait(long n, long idle_ms);
-    void stop();
-    long data_events();
+    /* Milliseconds since the last event (or since the output was made). */
+    long quiet_ms() const;
+    /* Waits until every queued line is written or the stream failed; after
+     * a signal at most a second, so a stream that takes nothing cannot hold
+     * the end of the run. */
+    void drain();
 
 private:
+    void write_lines(); /* the writer thread */
     FILE *out_;
     OutputFormat format_;
-    std::mutex lock_; /* guards the three below and the stream's lines */
+    long count_;
+    std::mutex lock_; /* guards the queue and the fields below */
     std::condition_variable changed_;
+    std::string queue_;
+    bool writing_ = false; /* the writer has lines in hand */
+    bool failed_ = false;  /* the stream takes nothing more */
     long data_events_ = 0;
-    long events_ = 0;
-    bool stopped_ = false;
+    std::atomic<long long> last_event_ms_;
 };
 
 /* "2026-12-13T09:41:07.123456+01:00", now. */

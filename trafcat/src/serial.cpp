@@ -1,4 +1,5 @@
 /* trafcat serial: one serial line through cSerial. */
+#include "stop.h"
 #include "trafcat.h"
 
 #include "facade.h"
@@ -20,8 +21,8 @@ int on_read(char *data, int length, void *user)
     e.data = data;
     e.length = length;
     r->out->event(e);
-    if (r->echo)
-        r->line.Write(data, length);
+    if (r->echo && r->line.Write(data, length) != length)
+        run_fail("echo: not every byte went back", false);
     return 0;
 }
 
@@ -29,7 +30,7 @@ int on_read(char *data, int length, void *user)
 
 int run_serial(const Common &c, const std::string &port, int baud, int bits, int stop, int parity)
 {
-    static Output out(stdout, c.format); /* both live until the process ends (see run_socket) */
+    static Output out(stdout, c.format, c.count); /* both live until the process ends (see run_socket) */
     static SerialRun r;
     r.out = &out;
     r.echo = c.echo;
@@ -49,12 +50,20 @@ int run_serial(const Common &c, const std::string &port, int baud, int bits, int
         r.line.Destroy();
         return 1;
     }
-    start_input(c, &out, [](const std::string &bytes) {
-        if (!bytes.empty() && r.line.Write(const_cast<char *>(bytes.data()), static_cast<int>(bytes.size())) < 0)
-            fprintf(stderr, "trafcat: write failed: the device is gone or refused it\n");
+    fprintf(stderr, "trafcat: serial %s %d open\n", port.c_str(), baud);
+    Common run = c;
+    run.lingers = true;
+    start_input(run, [](const std::string &bytes) {
+        const int n = static_cast<int>(bytes.size());
+        const int sent = r.line.Write(const_cast<char *>(bytes.data()), n);
+        if (sent < 0)
+            run_fail("write failed: the device is gone or refused it", true);
+        else if (sent < n)
+            run_fail("only " + std::to_string(sent) + " of " + std::to_string(n) + " bytes written", false);
     });
-    wait_for_end(c, &out);
+    wait_for_end(run, &out);
     r.line.Close();
     r.line.Destroy();
+    out.drain();
     return 0;
 }

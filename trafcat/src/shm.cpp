@@ -118,7 +118,7 @@ int watch(cSHM *shm, const Common &c, Output *out)
 
 int run_shm(const Common &c, const ShmCommand &s)
 {
-    static Output out(stdout, c.format); /* lives until the process ends (see run_socket) */
+    static Output out(stdout, c.format, c.count); /* lives until the process ends (see run_socket) */
     static cSHM shm;
     if (shm.Create() != 0) {
         fprintf(stderr, "trafcat: the shared-memory component cannot be loaded (relaykit, conduit)\n");
@@ -165,5 +165,6 @@ int run_shm(const Common &c, const ShmCommand &s)
     }
     shm.Close();
     shm.Destroy();
+    out.drain();
     return rc;
 }

@@ -1,6 +1,7 @@
 /* trafcat socket: one socket channel through cSocket. A TCP server sends to
  * every client connected, a UDP server to the peer heard last; --echo sends
  * what arrives back to where it came from. */
+#include "stop.h"
 #include "trafcat.h"
 
 #include "facade.h"
@@ -27,6 +28,8 @@ struct SocketRun {
     std::map<int, std::pair<std::string, int>> peers; /* a TCP socket's key: the address at its other end */
     std::string peer;
     short peer_port = 0;
+    std::string where;      /* HOST:PORT as the user gave it */
+    bool connected = false; /* a TCP client's connection came up (guarded by lock) */
 };
 
 int on_recv(int key, char *data, int length, void *user)
@@ -47,8 +50,13 @@ int on_recv(int key, char *data, int length, void *user)
         e.port = peer.second;
     }
     r->out->event(e);
-    if (r->echo)
-        r->socket.Send(key, data, length);
+    if (r->echo) {
+        const int sent = r->socket.Send(key, data, length);
+        if (sent != length)
+            run_fail("echo: only " + std::to_string(sent < 0 ? 0 : sent) + " of " + std::to_string(length) +
+                         " bytes went back (the peer took no more)",
+                     false);
+    }
     return 0;
 }
 
@@ -67,14 +75,16 @@ int on_recv_from(int, char *data, int length, char *ip, short port, void *user)
         r->peer = ip;
         r->peer_port = port;
     }
-    if (r->echo)
-        r->socket.SendTo(0, data, length, ip, port);
+    if (r->echo && r->socket.SendTo(0, data, length, ip, port) != length)
+        run_fail(std::string("echo to ") + ip + " not sent", false);
     return 0;
 }
 
 int on_status(int key, char *ip, int port, int status, void *user)
 {
+    const int error = WSAGetLastError(); /* why a connection failed or ended, before any other call */
     SocketRun *r = static_cast<SocketRun *>(user);
+    bool was_connected = false;
     {
         std::lock_guard<std::mutex> hold(r->lock);
         if (status == XSP_CONNECTED && r->server)
@@ -85,18 +95,39 @@ int on_status(int key, char *ip, int port, int status, void *user)
             r->peers[key] = {ip, port};
         else if (status == XS_NOT_CONNECTED || status == XS_RESET)
             r->peers.erase(key);
+        was_connected = r->connected;
+        if (status == XSP_CONNECTED)
+            r->connected = true;
     }
     r->out->event(Event::status_of("socket", ip, port, status));
+    /* A TCP client's run ends with its connection: a peer that closes ends
+     * it as done, a connection that never came up or was reset as failed. */
+    if (r->tcp && !r->server && (status == XS_NOT_CONNECTED || status == XS_RESET)) {
+        if (!was_connected)
+            run_fail("cannot connect to " + r->where + ": " + row_code_because(status, error), true);
+        else if (status == XS_RESET)
+            run_fail("connection to " + r->where + " lost: " + row_code_because(status, error), true);
+        else
+            run_stop();
+    }
     return 0;
+}
+
+/* Says how a send went wrong: refused, or only part of it taken. */
+void check_sent(int rc, int n, const std::string &to)
+{
+    if (rc < 0)
+        run_fail("not sent" + to + ": " + row_code(rc), false);
+    else if (rc < n)
+        run_fail("only " + std::to_string(rc) + " of " + std::to_string(n) + " bytes sent" + to +
+                     " (the peer took no more)",
+                 false);
 }
 
 void send_bytes(SocketRun *r, const std::string &bytes, const std::string &host, int port)
 {
     char *data = const_cast<char *>(bytes.data());
     const int n = static_cast<int>(bytes.size());
-    if (n == 0)
-        return;
-    int rc = 0;
     if (r->tcp && r->server) {
         std::set<int> clients;
         {
@@ -104,14 +135,20 @@ void send_bytes(SocketRun *r, const std::string &bytes, const std::string &host,
             clients = r->clients;
         }
         if (clients.empty())
-            fprintf(stderr, "trafcat: no client connected: nothing sent\n");
+            run_fail("no client connected: nothing sent", false);
         for (int client : clients)
-            r->socket.Send(client, data, n);
+            check_sent(r->socket.Send(client, data, n), n, " to a client");
         return;
     }
     if (r->tcp) {
-        rc = r->socket.Send(0, data, n);
-    } else if (r->server) {
+        check_sent(r->socket.Send(0, data, n), n, "");
+        return;
+    }
+    if (bytes.size() > 65507) {
+        run_fail(std::to_string(n) + " bytes not sent: a UDP datagram takes at most 65507 bytes", false);
+        return;
+    }
+    if (r->server) {
         std::string peer;
         short peer_port = 0;
         {
@@ -120,16 +157,14 @@ void send_bytes(SocketRun *r, const std::string &bytes, const std::string &host,
             peer_port = r->peer_port;
         }
         if (peer.empty()) {
-            fprintf(stderr, "trafcat: no peer heard yet: nothing sent\n");
+            run_fail("no peer heard yet: nothing sent", false);
             return;
         }
-        rc = r->socket.SendTo(0, data, n, &peer[0], peer_port);
-    } else {
-        std::string to = host;
-        rc = r->socket.SendTo(0, data, n, &to[0], static_cast<short>(port));
+        check_sent(r->socket.SendTo(0, data, n, &peer[0], peer_port), n, " to " + peer);
+        return;
     }
-    if (rc < 0)
-        fprintf(stderr, "trafcat: not sent: %s\n", row_code(rc).c_str());
+    std::string to = host;
+    check_sent(r->socket.SendTo(0, data, n, &to[0], static_cast<short>(port)), n, "");
 }
 
 } // namespace
@@ -139,12 +174,13 @@ int run_socket(const Common &c, const std::string &role, const std::string &prot
 {
     /* Both live until the process ends: the channel's threads reach them until
      * Destroy, and the input's thread may still be reading. */
-    static Output out(stdout, c.format);
+    static Output out(stdout, c.format, c.count);
     static SocketRun r;
     r.out = &out;
     r.echo = c.echo;
     r.server = role == "server";
     r.tcp = proto == "tcp";
+    r.where = host + ":" + std::to_string(port);
     if (r.socket.Create() != 0) {
         fprintf(stderr, "trafcat: the socket component cannot be loaded (relaykit, conduit)\n");
         return 1;
@@ -160,13 +196,17 @@ int run_socket(const Common &c, const std::string &role, const std::string &prot
     const int rc = r.socket.Open(&ip[0], &port_text[0], &role_text[0], &proto_text[0], &cast_text[0], 0);
     if (rc < 0) {
         fprintf(stderr, "trafcat: cannot open the socket %s:%d: %s\n", host.c_str(), port, row_code(rc).c_str());
-        r.socket.Close();
+        r.socket.Close(); /* what the failed start made; a channel that never opened reports nothing */
         r.socket.Destroy();
         return 1;
     }
-    start_input(c, &out, [host, port](const std::string &bytes) { send_bytes(&r, bytes, host, port); });
-    wait_for_end(c, &out);
+    fprintf(stderr, "trafcat: socket %s %s %s open\n", role.c_str(), proto.c_str(), r.where.c_str());
+    Common run = c;
+    run.lingers = !r.server;
+    start_input(run, [host, port](const std::string &bytes) { send_bytes(&r, bytes, host, port); });
+    wait_for_end(run, &out);
     r.socket.Close();
     r.socket.Destroy();
+    out.drain();
     return 0;
 }

@@ -1,31 +1,100 @@
-/* How a user stops trafcat: SIGINT and SIGTERM on POSIX, the console's
- * Ctrl+C, Ctrl+Break and close on Windows; each ends the run as a count or
- * time-out would. */
-#include "trafcat.h"
+/* The run's one stop path (stop.h), and the user's stop: SIGINT and SIGTERM
+ * on POSIX, the console's Ctrl+C, Ctrl+Break and close on Windows. A second
+ * signal ends the process at once. */
+#include "stop.h"
 
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+std::mutex lock; /* guards the three below */
+std::condition_variable changed;
+bool stopped = false;
+bool signalled = false;
+int exit_code = 0;
+
+void stop_by_signal()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (signalled)
+            _exit(1); /* the second: the user insists */
+        signalled = true;
+        stopped = true;
+    }
+    changed.notify_all();
+}
+
+} // namespace
+
+void run_stop()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stopped = true;
+    }
+    changed.notify_all();
+}
+
+void run_fail(const std::string &why, bool stop)
+{
+    fprintf(stderr, "trafcat: %s\n", why.c_str());
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        exit_code = 1;
+        stopped = stopped || stop;
+    }
+    changed.notify_all();
+}
+
+bool run_stopped()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return stopped;
+}
+
+bool run_signalled()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return signalled;
+}
+
+bool run_wait(long ms)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    if (ms < 0) {
+        changed.wait(hold, [] { return stopped; });
+        return true;
+    }
+    return changed.wait_for(hold, std::chrono::milliseconds(ms), [] { return stopped; });
+}
+
+int run_exit_code()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return exit_code;
+}
 
 #ifdef _WIN32
 #include "win32.h"
 
-#include <atomic>
-
 namespace {
-std::atomic<Output *> watcher{nullptr};
-
 BOOL WINAPI on_console(DWORD event)
 {
-    Output *out = watcher.load();
-    if (out == nullptr || (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT))
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
-    out->stop();
+    stop_by_signal();
     return TRUE;
 }
 } // namespace
 
-void take_stop_signals() { SetConsoleCtrlHandler(on_console, TRUE); }
-
-void watch_stop_signals(Output *out) { watcher.store(out); }
+void run_begin() { SetConsoleCtrlHandler(on_console, TRUE); }
 
 #else
 #include <thread>
@@ -34,8 +103,9 @@ void watch_stop_signals(Output *out) { watcher.store(out); }
  * sigwait takes the two signals. A shell starts a background job with
  * SIGINT ignored, and an ignored signal never reaches sigwait: the default
  * disposition comes back first. */
-void take_stop_signals()
+void run_begin()
 {
+    signal(SIGPIPE, SIG_IGN);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     sigset_t set;
@@ -43,19 +113,13 @@ void take_stop_signals()
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void watch_stop_signals(Output *out)
-{
-    std::thread signals([out] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        int which = 0;
-        if (sigwait(&set, &which) == 0)
-            out->stop();
+    std::thread watcher([set] {
+        for (;;) {
+            int which = 0;
+            if (sigwait(&set, &which) == 0)
+                stop_by_signal();
+        }
     });
-    signals.detach();
+    watcher.detach();
 }
 #endif

@@ -11,36 +11,35 @@
 /* What every data channel takes besides its own arguments. */
 struct Common {
     OutputFormat format;
-    std::string eol = "lf"; /* lf, crlf, cr, none: after each line of standard input */
-    bool hex_in = false;    /* standard input and --send as hex pairs */
-    std::string send;       /* sent --repeat times instead of reading standard input */
+    std::string eol; /* lf, crlf, cr, none: standard input line by line, each line ending as this; "": as it comes */
+    bool hex_in = false; /* standard input (line by line) and --send as hex pairs */
+    std::string send;    /* sent --repeat times instead of reading standard input */
     long repeat = 1;
     long interval_ms = 0;
     bool echo = false;
-    long count = 0;     /* end after this many data events; 0: no limit */
-    double timeout = 0; /* end after this many seconds without an event; 0: no limit */
+    long count = 0;            /* end after this many data events; 0: no limit */
+    double timeout = 0;        /* end after this many seconds without an event; 0: no limit */
+    double linger_seconds = 1; /* a client: end this many quiet seconds after the input is done */
+    bool lingers = false;      /* set by the run: a client, whose run ends after its input and linger */
     bool has_send = false;
 };
 
-/* The bytes a line of input or --send sends: its text (with the line end for
- * input lines) or its hex pairs. False, with the reason, for bad hex. */
+/* The bytes a line of input or --send sends: its text (with --eol's ending
+ * for input lines) or its hex pairs. False, with the reason, for bad hex. */
 bool input_bytes(const std::string &text, bool line, const Common &c, std::string *out, std::string *why);
 
-/* Feeds send() from --send (repeat, interval) or from standard input's lines,
- * on a thread of its own; when the input ends without --count or --timeout
- * the run ends (out.stop()). A line that cannot be sent is said on standard
- * error. */
-void start_input(const Common &c, Output *out, std::function<void(const std::string &)> send);
+/* Feeds send() on a thread of its own: --send (repeat, interval), else
+ * standard input, byte for byte in the chunks it arrives in (at most 65,507
+ * bytes, one datagram), or line by line with --eol or --hex-in. A bad hex
+ * line is said on standard error and makes the exit code 1; send() says
+ * the same of what the channel refuses. */
+void start_input(const Common &c, std::function<void(const std::string &)> send);
 
-/* Waits for the end of the run: --count data events, --timeout seconds of
- * quiet, the end of the input, SIGINT or SIGTERM. Nothing is sent after it
+/* Waits for the end of the run (stop.h): a signal, --count, the channel gone
+ * or failed, --timeout seconds without an event, or for a client (lingers)
+ * --linger quiet seconds after its input is done. Nothing is sent after it
  * returns (a send under way is waited for), so the channel may close. */
 void wait_for_end(const Common &c, Output *out);
-
-/* The user's stop (stop.cpp): take_stop_signals before any thread starts,
- * watch_stop_signals to have out stopped by it. */
-void take_stop_signals();
-void watch_stop_signals(Output *out);
 
 /* The channels: 0 done, 1 the channel could not be opened or failed (said on
  * standard error). Arguments are checked by the caller. */

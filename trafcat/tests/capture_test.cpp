@@ -75,7 +75,7 @@ TEST_F(TrafcatCapture, ThePcapStreamGoesToStandardOutput)
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].bytes.substr(14), "streamed");
     ChildProcess said("cat " + rows);
-    EXPECT_NE(said.line().find("OnReadFrom : FF FF"), std::string::npos) << "the row on standard error";
+    EXPECT_NE(said.rest().find("OnReadFrom : FF FF"), std::string::npos) << "the row on standard error";
     unlink(file.c_str());
     unlink(rows.c_str());
 }

@@ -148,9 +148,10 @@ int h_set_callback(xhttp *h, int index, xsocket_callback callback, void *user)
     return 0;
 }
 
-/* host[:port][/path] after an optional "http://": the port (80 when none,
- * or when it reads as 0); -1 for a null URL or a host or path that does not
- * fit XHTTP_TEXT. */
+/* host[:port][/path] after an optional "http://": the port (80 when none);
+ * -1 for a null URL, a host or path that does not fit XHTTP_TEXT, and a
+ * port that is not 1 to 65535 in decimal digits (a wrapped or cut number
+ * would reach a port the URL does not name). */
 int h_parse_url(xhttp *, const char *url, char *host, char *path)
 {
     if (url == nullptr || host == nullptr || path == nullptr)
@@ -165,18 +166,21 @@ int h_parse_url(xhttp *, const char *url, char *host, char *path)
     memcpy(host, p, n);
     host[n] = '\0';
     p += n;
-    int port = 0;
+    int port = 80;
     if (*p == ':') {
-        port = atoi(++p);
-        while (*p != '\0' && *p != '/')
-            p++;
+        long digits = 0, value = 0;
+        for (p++; *p >= '0' && *p <= '9'; p++, digits++)
+            value = value < 100000 ? value * 10 + (*p - '0') : value;
+        if (digits == 0 || value < 1 || value > 65535 || (*p != '\0' && *p != '/'))
+            return -1;
+        port = static_cast<int>(value);
     }
     if (*p == '/')
         p++;
     if (strlen(p) >= XHTTP_TEXT)
         return -1;
     strcpy(path, p);
-    return port != 0 ? port : 80;
+    return port;
 }
 
 int value_of(char c)

@@ -132,8 +132,8 @@ TEST(HttpText, UrlsSplitIntoHostPortAndPath)
         {"http://127.0.0.1:2654/a/b.html", 2654, "127.0.0.1", "a/b.html"},
         {"http://127.0.0.1/", 80, "127.0.0.1", ""},
         {"camera.local:8080/video", 8080, "camera.local", "video"},
-        {"host:0/x", 80, "host", "x"},
         {"see http://h/p", 80, "h", "p"},
+        {"h:65535", 65535, "h", ""},
     };
     for (auto &c : cases) {
         char host[XHTTP_TEXT], path[XHTTP_TEXT];
@@ -143,6 +143,8 @@ TEST(HttpText, UrlsSplitIntoHostPortAndPath)
     }
     char host[XHTTP_TEXT], path[XHTTP_TEXT];
     EXPECT_EQ(h->ops->parse_url(h, nullptr, host, path), -1);
+    for (const char *port : {"0", "-1", "65536", "65616", "99999999999", "80abc", ""})
+        EXPECT_EQ(h->ops->parse_url(h, (std::string("http://h:") + port + "/x").c_str(), host, path), -1) << port;
     EXPECT_EQ(h->ops->parse_url(h, ("http://" + std::string(300, 'h') + "/p").c_str(), host, path), -1);
     EXPECT_EQ(h->ops->parse_url(h, ("http://h/" + std::string(300, 'p')).c_str(), host, path), -1);
     delete_xhttp(&h);
