@@ -69,6 +69,9 @@ public:
      * in error (256 bytes). Null or "" takes the filter away; null closes the file. */
     using CxPacket::SetDump;
     using CxPacket::SetFilter;
+    /* 0 while the pcap file takes every frame; -1 with the reason in error
+     * (256 bytes) once a write to it failed (the file keeps its whole frames). */
+    using CxPacket::GetDumpError;
     int Write(char *data, int length);  /* WriteTo */
     int Read(char *buffer, int length); /* ReadFrom */
     /* list: text buffers of at least 18 bytes each, ended by a null entry;

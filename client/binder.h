@@ -135,6 +135,7 @@ protected:
     int SetCallback(DataFn fn, void *user);
     int SetFilter(char *expression, char *error); /* error: 256 bytes */
     int SetDump(char *file, char *error);
+    int GetDumpError(char *error); /* error: 256 bytes */
 
 private:
     x_client<IxPacketManager> c_;

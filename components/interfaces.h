@@ -122,6 +122,9 @@ struct X_CLASS_API IxPacketManager : IUnknown {
      * with libpcap's message in error (256 bytes). */
     X_METHOD(int) SetFilter(char *expression, char *error) = 0;
     X_METHOD(int) SetDump(char *file, char *error) = 0;
+    /* 0 while the pcap file takes every frame (or none is set); -1 with the
+     * reason in error (256 bytes) once a write to it failed. */
+    X_METHOD(int) GetDumpError(char *error) = 0;
 };
 
 struct X_CLASS_API IxHTTPPack : IUnknown {

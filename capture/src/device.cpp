@@ -138,7 +138,13 @@ void dev_dump_sent(pcap_dumper_t *dump, const void *data, int length)
     pcap_dump(reinterpret_cast<unsigned char *>(dump), &header, static_cast<const unsigned char *>(data));
 }
 
-void dev_dump_flush(pcap_dumper_t *dump) { pcap_dump_flush(dump); }
+bool dev_dump_flush(pcap_dumper_t *dump, long *whole)
+{
+    if (pcap_dump_flush(dump) != 0 || !dev_dump_healthy(dump))
+        return false;
+    *whole = dev_dump_position(dump);
+    return true;
+}
 
 void dev_dump_close(pcap_dumper_t *dump)
 {

@@ -50,7 +50,16 @@ struct pcap_dumper *dev_dump_open(const char *file, char *error);
  * now. Buffered: dev_dump_flush writes what is held. */
 void dev_dump(struct pcap_dumper *dump, const struct pcap_pkthdr *header, const unsigned char *data);
 void dev_dump_sent(struct pcap_dumper *dump, const void *data, int length);
-void dev_dump_flush(struct pcap_dumper *dump);
+/* True when what was held went out; *whole is then the file's length. */
+bool dev_dump_flush(struct pcap_dumper *dump, long *whole);
+/* False once a write of the file's failed (device_linux.cpp, device_windows.cpp). */
+bool dev_dump_healthy(struct pcap_dumper *dump);
+/* After a failure: the file taken back to whole bytes (its last whole
+ * frame) where the platform can, and what its buffer still holds sent
+ * nowhere, so that closing it cuts nothing. */
+void dev_dump_give_up(struct pcap_dumper *dump, long whole);
+/* The file's length with what its buffer holds, 0 where the platform cannot tell. */
+long dev_dump_position(struct pcap_dumper *dump);
 void dev_dump_close(struct pcap_dumper *dump);
 
 #endif

@@ -2,6 +2,7 @@
 #include "pcap_api.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <poll.h>
@@ -70,3 +71,19 @@ int dev_next(pcap_t *handle, int ms, struct pcap_pkthdr **header, const unsigned
 }
 
 void dev_now(struct timeval *now) { gettimeofday(now, nullptr); }
+
+bool dev_dump_healthy(pcap_dumper_t *dump) { return ferror(pcap_dump_file(dump)) == 0; }
+
+long dev_dump_position(pcap_dumper_t *dump) { return pcap_dump_ftell(dump); }
+
+void dev_dump_give_up(pcap_dumper_t *dump, long whole)
+{
+    const int fd = fileno(pcap_dump_file(dump));
+    if (whole > 0 && ftruncate(fd, whole) != 0)
+        return; /* the file keeps what it has: nothing more can be done */
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere >= 0) {
+        dup2(nowhere, fd);
+        close(nowhere);
+    }
+}

@@ -125,3 +125,10 @@ void dev_now(struct timeval *now)
     now->tv_sec = static_cast<long>(t / 1000000);
     now->tv_usec = static_cast<long>(t % 1000000);
 }
+
+/* wpcap.dll's file is its own C library's: only the flush's result tells. */
+bool dev_dump_healthy(pcap_dumper_t *) { return true; }
+
+long dev_dump_position(pcap_dumper_t *) { return 0; }
+
+void dev_dump_give_up(pcap_dumper_t *, long) {}

@@ -9,6 +9,7 @@
 #include "xpcap.h"
 #include "xworker.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -112,6 +113,8 @@ int p_destroy(xpcappack *p)
         p->frame_lock_ready = 0;
     }
     if (p->dump_lock_ready) {
+        if (p->dump != nullptr && !dev_dump_flush(p->dump, &p->dump_whole))
+            dev_dump_give_up(p->dump, p->dump_whole); /* the close then cuts no frame */
         dev_dump_close(p->dump);
         p->dump = nullptr;
         DeleteCriticalSection(&p->dump_lock);
@@ -263,12 +266,28 @@ int p_get_mac_list(xpcappack *p, char **list)
     return count;
 }
 
-/* Under dump_lock: the buffered frames are written once a second. */
+/* Under dump_lock: writing failed; the file keeps its whole frames and is
+ * closed, and the reason waits for dump_error. */
+void dump_failed(xpcappack *p)
+{
+    snprintf(p->dump_failure, sizeof p->dump_failure, "cannot write the pcap file: %s", strerror(errno));
+    dev_dump_give_up(p->dump, p->dump_whole);
+    dev_dump_close(p->dump);
+    __atomic_store_n(&p->dump, static_cast<struct pcap_dumper *>(nullptr), __ATOMIC_RELEASE);
+}
+
+/* Under dump_lock: the buffered frames are written once a second, and
+ * whenever 2 KB wait: the file's buffer (4 KB or more) then never fills and
+ * writes part of a frame on its own, so a failed write can be taken back to
+ * the last whole frame. */
 void dump_flush_due(xpcappack *p)
 {
     const DWORD now = GetTickCount();
-    if (p->dump_dirty && now - p->dump_flushed >= 1000) {
-        dev_dump_flush(p->dump);
+    if (p->dump_dirty && (now - p->dump_flushed >= 1000 || dev_dump_position(p->dump) - p->dump_whole >= 2048)) {
+        if (!dev_dump_flush(p->dump, &p->dump_whole)) {
+            dump_failed(p);
+            return;
+        }
         p->dump_flushed = now;
         p->dump_dirty = 0;
     }
@@ -287,7 +306,10 @@ void dump_frame(xpcappack *p, const struct pcap_pkthdr *header, const void *data
         else
             dev_dump_sent(p->dump, data, length);
         p->dump_dirty = 1;
-        dump_flush_due(p);
+        if (!dev_dump_healthy(p->dump))
+            dump_failed(p);
+        else
+            dump_flush_due(p);
     }
     LeaveCriticalSection(&p->dump_lock);
 }
@@ -347,9 +369,21 @@ int p_set_dump(xpcappack *p, const char *file, char *error)
     __atomic_store_n(&p->dump, opened, __ATOMIC_RELEASE); /* the threads look without the lock first */
     p->dump_flushed = GetTickCount();
     p->dump_dirty = 0;
+    p->dump_whole = opened != nullptr ? dev_dump_position(opened) : 0;
+    p->dump_failure[0] = '\0';
     LeaveCriticalSection(&p->dump_lock);
     dev_dump_close(old); /* no thread reaches it any more */
     return 0;
+}
+
+int p_dump_error(xpcappack *p, char *error)
+{
+    if (!p->dump_lock_ready || error == nullptr)
+        return -1;
+    EnterCriticalSection(&p->dump_lock);
+    snprintf(error, XPCAP_ERROR_SIZE, "%s", p->dump_failure);
+    LeaveCriticalSection(&p->dump_lock);
+    return error[0] != '\0' ? -1 : 0;
 }
 
 int p_read_from(xpcappack *p, void *buffer)
@@ -433,6 +467,7 @@ void fill_xpcappack(xpcappack_ops *o)
     o->send_thread = p_send_thread;
     o->set_filter = p_set_filter;
     o->set_dump = p_set_dump;
+    o->dump_error = p_dump_error;
 }
 
 } // namespace

@@ -82,6 +82,7 @@ int CxPacket::SetFilter(char *expression, char *error)
     return c_.call(&IxPacketManager::SetFilter, expression, error);
 }
 int CxPacket::SetDump(char *file, char *error) { return c_.call(&IxPacketManager::SetDump, file, error); }
+int CxPacket::GetDumpError(char *error) { return c_.call(&IxPacketManager::GetDumpError, error); }
 
 /* ---- CxHTTP ---- */
 X_CLIENT_LIFE(CxHTTP, CreateHTTPPackInstance, IID_IxHTTPPack, (this))

@@ -80,6 +80,7 @@ public:
     {
         return core_.call(&xpcappack_ops::set_dump, static_cast<const char *>(file), error);
     }
+    int STDMETHODCALLTYPE GetDumpError(char *error) override { return core_.call(&xpcappack_ops::dump_error, error); }
 
 private:
     static int on_frame(x_recv_record *record, void *user)

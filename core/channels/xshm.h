@@ -65,6 +65,8 @@ struct xshmpack {
     int size; /* of the block, in bytes: from open's count and type, or set_size */
     xshm *shm;
     xshmpack_ops *ops;
+    /* Beyond the record above, which keeps its layout: */
+    long long bits; /* bit accesses stay below this: a bit block's count, else size x 8 */
 };
 
 #endif

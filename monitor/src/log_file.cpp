@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -33,13 +34,15 @@ int64_t now_micros()
     return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-bool LogFile::open(const char *path, std::string *why)
+bool LogFile::open(const char *path, std::string *why, std::function<void(const std::string &)> failed)
 {
     file_ = fopen(path, "a");
     if (file_ == nullptr) {
         *why = strerror(errno);
         return false;
     }
+    path_ = path;
+    failed_call_ = std::move(failed);
     writer_ = std::thread([this] { run(); });
     return true;
 }
@@ -49,6 +52,8 @@ void LogFile::add(std::vector<LoggedRow> &&rows)
     if (file_ == nullptr || rows.empty())
         return;
     std::lock_guard<std::mutex> hold(lock_);
+    if (failed_)
+        return;
     if (waiting_.empty())
         waiting_.swap(rows);
     else
@@ -70,11 +75,31 @@ void LogFile::close()
     file_ = nullptr;
 }
 
-/* Takes what waits, writes it, and flushes when a second has passed since the
- * last flush or nothing more waits; at the close, whatever is left. */
+namespace {
+
+/* Writes all of text to fd; false (errno says why) when the disk took less. */
+bool write_all(int fd, const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const auto n = write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+/* Takes what waits and writes it in one go, straight to the file (so each
+ * batch is on disk as it is taken: at least once a second); at the close,
+ * whatever is left. A batch the disk does not take whole is taken back (the
+ * file ends with a whole line) and the writing ends. */
 void LogFile::run()
 {
-    auto flushed = std::chrono::steady_clock::now();
+    const int fd = fileno(file_);
     for (;;) {
         std::vector<LoggedRow> batch;
         bool closing;
@@ -84,12 +109,22 @@ void LogFile::run()
             batch.swap(waiting_);
             closing = closing_;
         }
+        std::string text;
         for (const LoggedRow &r : batch)
-            fprintf(file_, "%s %d %s\n", iso_local_time(r.micros).c_str(), r.number, r.text.c_str());
-        const auto now = std::chrono::steady_clock::now();
-        if (closing || batch.empty() || now - flushed >= std::chrono::seconds(1)) {
-            fflush(file_);
-            flushed = now;
+            text += iso_local_time(r.micros) + " " + std::to_string(r.number) + " " + r.text + "\n";
+        const auto whole = lseek(fd, 0, SEEK_END);
+        if (!text.empty() && !write_all(fd, text)) {
+            const std::string reason = strerror(errno);
+            const bool taken_back = whole >= 0 && ftruncate(fd, whole) == 0;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                failed_ = true;
+                waiting_.clear();
+            }
+            if (failed_call_)
+                failed_call_("cannot write " + path_ + ": " + reason + "; rows from here on are not in it" +
+                             (taken_back ? "" : " (its last line is cut)"));
+            return;
         }
         if (closing)
             return;

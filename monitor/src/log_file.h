@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,10 +31,14 @@ public:
     ~LogFile() { close(); }
 
     /* Opens path for appending and starts the writer; false, with errno's
-     * reason in *why, when the file cannot be opened. */
-    bool open(const char *path, std::string *why);
+     * reason in *why, when the file cannot be opened. When a write fails (a
+     * full disk) the writer calls failed once, from its thread, with the
+     * reason and the file's path; the file then ends with its last whole
+     * line (the cut one is taken back) and takes no more rows. */
+    bool open(const char *path, std::string *why, std::function<void(const std::string &)> failed = nullptr);
     bool is_open() const { return file_ != nullptr; }
-    /* From the window thread: rows to write, in order. */
+    /* From the window thread: rows to write, in order; nothing once a write
+     * failed. */
     void add(std::vector<LoggedRow> &&rows);
     /* Writes what is left, flushes and closes; the writer ends. */
     void close();
@@ -42,11 +47,14 @@ private:
     void run();
 
     FILE *file_ = nullptr; /* the writer's, after open */
+    std::string path_;
     std::thread writer_;
-    std::mutex lock_; /* guards waiting_ and closing_ */
+    std::function<void(const std::string &)> failed_call_; /* the writer's, after open */
+    std::mutex lock_;                                      /* guards the three below */
     std::condition_variable wake_;
     std::vector<LoggedRow> waiting_;
     bool closing_ = false;
+    bool failed_ = false;
 };
 
 /* "2026-12-13T09:41:07.123456+01:00" for microseconds since the epoch. */

@@ -86,6 +86,8 @@ void apply_rows(const std::vector<PendingRow> &rows)
     }
     if (busy)
         SetTimer(m->panel->hwnd, kLampTimer, kBusyMs, nullptr);
+    if (m->lamps[ROW_PACKET_LAMP].busy)
+        packet_check_dump(m);
 }
 
 } // namespace
@@ -137,6 +139,13 @@ void append_row(int lamp, std::string text)
 }
 
 void append_log(const char *text) { append_row(-1, text); }
+
+void log_file_failed(const std::string &why)
+{
+    fprintf(stderr, "trafview: %s\n", why.c_str());
+    if (g_monitor != nullptr && g_monitor->panel != nullptr)
+        log_row("Log", why); /* queued for the window: the list and the channels go on */
+}
 
 void channel_row(int lamp, const char *tag, const std::string &rest) { append_row(lamp, row_line(tag, rest)); }
 

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     if (!no_config)
         state.config_file = config;
     std::string why;
-    if (!log.empty() && !state.log.file.open(log.c_str(), &why)) {
+    if (!log.empty() && !state.log.file.open(log.c_str(), &why, log_file_failed)) {
         fprintf(stderr, "trafview: cannot open the log file %s: %s\n", log.c_str(), why.c_str());
         return 2;
     }

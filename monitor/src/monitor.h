@@ -151,6 +151,8 @@ struct AdapterList {
     bool open;                      /* capture runs: closed on the way out */
     char texts[MON_ADAPTERS][18];
     char names[MON_ADAPTERS][64]; /* each MAC's interface name, "" when none was found */
+    bool dumping;                 /* --pcap: frames go to a file (window thread) */
+    bool dump_failure_said;       /* its failure has had its row (window thread) */
 };
 
 /* The serial panel's record: the five fields as they were at open. */
@@ -273,6 +275,9 @@ void log_row(const char *tag, const std::string &rest);
 void channel_row(int lamp, const char *tag, const std::string &rest);
 /* Window thread: applies the rows the channels' threads queued. */
 void flush_log();
+/* --log's writer, when the disk stopped taking rows: the reason on standard
+ * error and in a row. */
+void log_file_failed(const std::string &why);
 /* The lamp's resting look; from any thread. */
 void set_lamp(Row lamp, int look);
 /* Window thread, on the lamp timer: busy lamps that went quiet rest again. */
@@ -335,6 +340,9 @@ void stop_repeating(MonitorState *m);
  * filter (null or "" for none) checked and kept for every open, the pcap file
  * (null for none) created. False with libpcap's message in why. */
 bool capture_setup(MonitorState *m, const char *pcap_file, const char *filter, std::string *why);
+/* Window thread, as the capture's rows come: once the pcap file failed (a
+ * full disk), a row says so; capture and its rows go on. */
+void packet_check_dump(MonitorState *m);
 /* Start-up: the adapter list through the capture object made for the run. */
 void packet_startup(MonitorState *m);
 void fill_adapters(MonitorState *m);

@@ -46,7 +46,18 @@ bool capture_setup(MonitorState *m, const char *pcap_file, const char *filter, s
         *why = std::string("pcap file ") + pcap_file + ": " + (error[0] != '\0' ? error : kNoLibrary);
         return false;
     }
+    m->adapters.dumping = pcap_file != nullptr && pcap_file[0] != '\0';
     return true;
+}
+
+void packet_check_dump(MonitorState *m)
+{
+    AdapterList *a = &m->adapters;
+    char error[256] = "";
+    if (!a->dumping || a->dump_failure_said || !a->capture || a->capture->GetDumpError(error) == 0)
+        return;
+    a->dump_failure_said = true;
+    log_row("Capture", std::string(error) + "; capture goes on, its frames no longer go to the file");
 }
 
 /* Without the rights to capture no adapter opens: the list stays empty and

@@ -1,6 +1,7 @@
 /* The shared-memory panel: a block opened by its key with a count and type
  * from the fields, typed writes and reads, and the dump file. */
 #include "monitor.h"
+#include "shm_text.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -18,6 +19,9 @@ unsigned char block_type()
     selection_text(ROW_SHM_TYPE, text);
     return static_cast<unsigned char>(text[0]);
 }
+
+/* A type the channel does not list: bytes at a byte offset. */
+const unsigned char kRawBytes = 'r';
 
 /* Reads and writes take 'N' for the integer type. */
 unsigned char element_type()
@@ -46,8 +50,9 @@ void shm_open(MonitorState *m)
         m->shm.emplace();
         m->shm->Create();
         if (m->shm->Open(key, count, type) != 0)
-            bad = "key " + std::to_string(key) + ", " + std::to_string(count) + " elements: the block can be " +
-                  "neither created nor opened at that size";
+            bad = "key " + std::to_string(key) + ", " + std::to_string(count) + " elements: the block " +
+                  (GetLastError() == ERROR_DISK_FULL ? "cannot be made at that size (no room in shared memory)"
+                                                     : "can be neither created nor opened at that size");
     }
     if (!bad.empty()) {
         open_failed(ROW_SHM_OPEN, "SharedMemory", bad);
@@ -98,22 +103,20 @@ bool place(const char *what, int *index, int *count)
 
 /* BYTE and unknown elements take the whole text: the count is the text's
  * length, and a larger count typed is refused (it would pass the text). Bit,
- * word and int take one element from the text: a number for bit and int, the
- * first two characters for word (one character: 0 and its code). A write
- * beyond the block is refused with a row. */
+ * word and int take one number (shm_text.h): a bit 0 or 1, a word 0 to 65535
+ * and an int a 32-bit number, stored most significant byte first; anything
+ * else is refused with a row and nothing is written. A write beyond the
+ * block is refused with a row; one that went names the offset and bytes. */
 void shm_write(MonitorState *m)
 {
-    if (!m->shm)
-        return;
-    char data[1024];
-    memset(data, 0, sizeof data);
-    control_text(ROW_SHM_DATA, data, sizeof data);
+    std::string data;
     int index = 0, count = 0;
-    if (!place("write", &index, &count))
+    if (!m->shm || !field_bytes(ROW_SHM_DATA, false, false, "SharedMemory", &data) || !place("write", &index, &count))
         return;
     const unsigned char type = element_type();
+    const std::string beyond = "write refused: beyond the block of " + std::to_string(m->shm->GetSize()) + " bytes";
     if (whole_text_type(type)) {
-        const int length = static_cast<int>(strlen(data));
+        const int length = static_cast<int>(data.size());
         if (length == 0) {
             log_row("SharedMemory", "write refused: no data");
             return;
@@ -123,10 +126,32 @@ void shm_write(MonitorState *m)
                                         std::to_string(length));
             return;
         }
-        count = length;
+        if (m->shm->Write(&data[0], length, index, type) < 0)
+            log_row("SharedMemory", beyond);
+        else
+            log_row("OnWrite", shm_written(index, data));
+        return;
     }
-    if (m->shm->Write(data, count, index, type) < 0)
-        log_row("SharedMemory", "write refused: beyond the block of " + std::to_string(m->shm->GetSize()) + " bytes");
+    std::string bytes, why;
+    if (!shm_element_bytes(static_cast<char>(type), data, &bytes, &why)) {
+        log_row("SharedMemory", "write refused: " + why);
+        return;
+    }
+    if (type == 'b') {
+        char bit[2] = {static_cast<char>('0' + bytes[0]), '\0'};
+        if (m->shm->Write(bit, 1, index, 'b') < 0)
+            log_row("SharedMemory", beyond);
+        else
+            log_row("OnWrite",
+                    "bit " + std::to_string(index) + " (byte " + std::to_string(index / 8) + ") set to " + bit);
+        return;
+    }
+    const long long offset = static_cast<long long>(index) * static_cast<long long>(bytes.size());
+    if (offset > INT_MAX ||
+        m->shm->Write(&bytes[0], static_cast<int>(bytes.size()), static_cast<int>(offset), kRawBytes) < 0)
+        log_row("SharedMemory", beyond);
+    else
+        log_row("OnWrite", shm_written(offset, bytes));
 }
 
 namespace {
@@ -164,13 +189,7 @@ bool read_row(MonitorState *m, int n, int index, unsigned char type, std::string
         *row = data_text(bytes.data(), shown);
         return true;
     }
-    for (int i = 0; i + width <= shown; i += width) {
-        const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data() + i);
-        const long long v =
-            width == 2 ? (b[0] << 8 | b[1])
-                       : static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
-        *row += (i > 0 ? " " : "") + std::to_string(v);
-    }
+    *row = shm_numbers(bytes.data(), shown / width, width);
     return true;
 }
 

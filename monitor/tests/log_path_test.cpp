@@ -2,6 +2,7 @@
  * and cleared as if appended one by one, none lost without a row saying so;
  * a lamp shows busy while its rows are logged and then rests. */
 #include "monitor_fixture.h"
+#include "small_disk.h"
 #include "ui_support.h"
 
 #include <stdlib.h>
@@ -102,6 +103,32 @@ TEST_F(LogPath, TheLogFileHasEveryRowNumberedAndTimed)
         EXPECT_EQ(number, std::to_string(i % 1024 + 1)) << i;
         EXPECT_EQ(text, i == 0 ? "first" : "r" + std::to_string(i - 1)) << i;
     }
+}
+
+/* A log file on a disk that fills: a row says so once, the list and the
+ * channels go on, and the file ends with its last whole line. */
+TEST_F(LogPath, AFullDiskGivesARowAndTheFileEndsWithAWholeLine)
+{
+    SmallDisk disk;
+    if (!disk.made())
+        GTEST_SKIP() << SmallDisk::why_not();
+    const std::string path = disk.path() + "/trafview.log";
+    std::string why;
+    ASSERT_TRUE(state_.log.file.open(path.c_str(), &why, log_file_failed)) << why;
+    const std::string wide(200, 'w');
+    for (int i = 0; i < 600; i++) { /* 140 KB, fewer rows than the list keeps */
+        append_log((wide + std::to_string(i)).c_str());
+        if (i % 100 == 99)
+            pump_until([] { return true; });
+    }
+    EXPECT_NE(wait_row("Log : cannot write " + path + ": No space left on device"), "");
+    append_log("still here");
+    EXPECT_EQ(cell(rows() - 1, 1), "still here") << "the list goes on";
+    state_.log.file.close();
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), '\n') << "no line cut";
 }
 
 } // namespace

@@ -309,6 +309,49 @@ TEST_F(Report, SharedMemoryRowsSayWhatHappened)
     other.Destroy();
 }
 
+/* A number element takes a whole number of its range, or nothing is
+ * written; a word takes a number, as trafcat's does. A write that went
+ * names its offset and bytes. */
+TEST_F(Report, NumberWritesTakeWholeNumbersOrNothing)
+{
+    const int key = 960000 + getpid() % 30000;
+    type(ROW_SHM_KEY, std::to_string(key).c_str());
+    type(ROW_SHM_COUNT, "64");
+    select(ROW_SHM_TYPE, "int");
+    press(ROW_SHM_OPEN);
+    ASSERT_EQ(lamp(ROW_SHM_LAMP), LAMP_OPEN) << last();
+    cSHM other;
+    ASSERT_EQ(other.Create(), 0);
+    ASSERT_EQ(other.Open(key, 256, 'B'), 0);
+    type(ROW_SHM_INDEX, "1");
+    for (const char *bad : {"99999999999", "abc", "0x10", "", "1.5", "2147483648"}) {
+        type(ROW_SHM_DATA, bad);
+        press(ROW_SHM_WRITE);
+        EXPECT_EQ(last(), std::string("write refused: an int takes -2147483648 to 2147483647, not ") + bad);
+    }
+    char got[8] = "";
+    EXPECT_EQ(other.Read(got, 8, 0, 'B'), 0);
+    EXPECT_EQ(std::string(got, 8), std::string(8, '\0')) << "nothing written";
+    type(ROW_SHM_DATA, "-2");
+    press(ROW_SHM_WRITE);
+    EXPECT_EQ(last(), "4 bytes at offset 4: FF FF FF FE");
+    press(ROW_SHM_OPEN);
+
+    select(ROW_SHM_TYPE, "word");
+    press(ROW_SHM_OPEN);
+    type(ROW_SHM_INDEX, "50");
+    type(ROW_SHM_DATA, "16706");
+    press(ROW_SHM_WRITE);
+    EXPECT_EQ(last(), "2 bytes at offset 100: 41 42");
+    EXPECT_EQ(other.Read(got, 2, 100, 'B'), 0);
+    EXPECT_EQ(std::string(got, 2), "AB");
+    type(ROW_SHM_DATA, "65536");
+    press(ROW_SHM_WRITE);
+    EXPECT_EQ(last(), "write refused: a word takes 0 to 65535, not 65536");
+    other.Close();
+    other.Destroy();
+}
+
 TEST_F(Report, ByteWritesTakeTheWholeText)
 {
     const int key = 950000 + getpid() % 40000;

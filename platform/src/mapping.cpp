@@ -81,8 +81,17 @@ bool hold(Holder *h, const std::string &name, bool create, size_t size, bool *ex
             close(fd);
             continue;
         }
-        if (made && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        /* A fresh block is reserved whole now: pages the shared-memory file
+         * system cannot supply would otherwise end the process with SIGBUS
+         * at their first touch. A block that cannot be had is not left
+         * behind (errno says why: ENOSPC for no room). */
+        int reserved = made && ftruncate(fd, static_cast<off_t>(size)) != 0 ? errno : 0;
+        if (made && reserved == 0)
+            reserved = posix_fallocate(fd, 0, static_cast<off_t>(size));
+        if (reserved != 0) {
+            shm_unlink(name.c_str());
             close(fd);
+            errno = reserved;
             return false;
         }
         h->fd = fd;
@@ -125,7 +134,7 @@ extern "C" HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD p
     auto m = std::make_shared<Mapping>();
     bool existed = false;
     if (!hold(&m->holder, object_name(name), true, size_low, &existed)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
         return nullptr;
     }
     HANDLE h = insert(m);

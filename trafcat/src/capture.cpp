@@ -61,7 +61,11 @@ int run_capture(const Common &c, const std::string &mac, const std::string &pcap
         if (capture.Write(const_cast<char *>(frame.data()), static_cast<int>(frame.size())) < 0)
             run_fail("the frame of " + std::to_string(frame.size()) + " bytes was not sent", false);
     });
-    wait_for_end(c, &out);
+    wait_for_end(c, &out, [&pcap] {
+        char why[256] = "";
+        if (!pcap.empty() && capture.GetDumpError(why) != 0)
+            run_fail(why, true); /* the file keeps its whole frames */
+    });
     capture.Close();
     capture.Destroy(); /* closes the pcap file, flushed */
     out.drain();

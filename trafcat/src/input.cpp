@@ -150,7 +150,7 @@ void start_input(const Common &c, std::function<void(const std::string &)> send)
     feeder.detach(); /* a read of standard input cannot be called off; the process ends it */
 }
 
-void wait_for_end(const Common &c, Output *out)
+void wait_for_end(const Common &c, Output *out, const std::function<void()> &watch)
 {
     const long timeout_ms = c.timeout > 0 ? static_cast<long>(c.timeout * 1000) : 0;
     const long linger_ms = static_cast<long>(c.linger_seconds * 1000);
@@ -172,8 +172,12 @@ void wait_for_end(const Common &c, Output *out)
         } else if (c.lingers) {
             wait_ms = wait_ms < 0 || wait_ms > 100 ? 100 : wait_ms; /* look again for the input's end */
         }
+        if (watch)
+            wait_ms = wait_ms < 0 || wait_ms > 200 ? 200 : wait_ms;
         if (run_wait(wait_ms))
             break;
+        if (watch)
+            watch();
     }
     run_stop();
     stop_input();

@@ -1,6 +1,7 @@
 /* trafcat: trafview's channels from the command line. The options are read
  * and checked here (bad usage: the reason and the usage line, exit 2); each
  * channel's run opens it, prints its events and closes it. */
+#include "shm_text.h"
 #include "stop.h"
 #include "trafcat.h"
 
@@ -255,18 +256,11 @@ int main(int argc, char **argv)
                 return usage(shm, "--write: invalid index " + index);
             s.index = static_cast<int>(std::stoll(index));
             s.value = write_args[1];
-            const std::string &v = s.value;
-            const bool number = !v.empty() && v.find_first_not_of("-0123456789") == std::string::npos &&
-                                v.find('-', 1) == std::string::npos && v != "-" && v.size() <= 11;
-            const long long value = number ? std::stoll(v) : 0;
-            if (s.type == 'B' && v.empty())
+            std::string bytes;
+            if (s.type == 'B' && s.value.empty())
                 return usage(shm, "--write: no data");
-            if (s.type == 'b' && (!number || (value != 0 && value != 1)))
-                return usage(shm, "--write: a bit takes 0 or 1, not " + v);
-            if (s.type == 'w' && (!number || value < 0 || value > 65535))
-                return usage(shm, "--write: a word takes 0 to 65535, not " + v);
-            if (s.type == 'N' && (!number || value < -2147483648LL || value > 2147483647LL))
-                return usage(shm, "--write: an int takes a 32-bit number, not " + v);
+            if (s.type != 'B' && !shm_element_bytes(s.type, s.value, &bytes, &why))
+                return usage(shm, "--write: " + why);
         } else if (!dump_file.empty()) {
             s.what = ShmCommand::DUMP;
             s.dump_file = dump_file;

@@ -3,6 +3,7 @@
 #include "trafcat.h"
 
 #include "facade.h"
+#include "shm_text.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,32 +53,32 @@ Event read_event(cSHM *shm, const ShmCommand &s, std::vector<char> *bytes, std::
         e.length = s.elements;
         return e;
     }
-    for (int i = 0; i < s.elements; i++) {
-        const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes->data() + i * width);
-        const long long v =
-            width == 2 ? (b[0] << 8 | b[1])
-                       : static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
-        e.text += (i > 0 ? " " : "") + std::to_string(v);
-    }
+    e.text = shm_numbers(bytes->data(), s.elements, width);
     return e;
 }
 
-/* The value written (checked by the caller): the channel takes a byte
- * element's whole text and a bit's or an int's number as text; a word it
- * would take as two characters, so its two bytes (most significant first)
- * go in as raw bytes at the word's place. */
-int write_value(cSHM *shm, const ShmCommand &s)
+/* The value written (checked by the caller with shm_element_bytes): a byte
+ * element's whole text, a bit's 0 or 1, a word's or an int's bytes (most
+ * significant first) as raw bytes at the element's place. The bytes and
+ * their offset for the row, -1 when refused. */
+int write_value(cSHM *shm, const ShmCommand &s, std::string *bytes, long long *offset)
 {
-    std::string text = s.value;
-    if (s.type == 'B')
+    std::string text = s.value, why;
+    if (s.type == 'B') {
+        *bytes = text;
+        *offset = s.index;
         return shm->Write(&text[0], static_cast<int>(text.size()), s.index, 'B');
-    if (s.type != 'w')
-        return shm->Write(&text[0], 1, s.index, s.type);
-    const long v = strtol(text.c_str(), nullptr, 10);
-    char word[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
-    if (s.index > 0x3FFFFFFF)
+    }
+    shm_element_bytes(s.type, text, bytes, &why);
+    if (s.type == 'b') {
+        char bit[2] = {static_cast<char>('0' + (*bytes)[0]), '\0'};
+        *offset = s.index / 8;
+        return shm->Write(bit, 1, s.index, 'b');
+    }
+    *offset = static_cast<long long>(s.index) * static_cast<long long>(bytes->size());
+    if (*offset > 0x7FFFFFFF)
         return -1; /* its byte offset would not fit */
-    return shm->Write(word, 2, 2 * s.index, kRawBytes);
+    return shm->Write(&(*bytes)[0], static_cast<int>(bytes->size()), static_cast<int>(*offset), kRawBytes);
 }
 
 int watch(cSHM *shm, const Common &c, Output *out)
@@ -125,19 +126,26 @@ int run_shm(const Common &c, const ShmCommand &s)
         return 1;
     }
     if (shm.Open(s.key, s.count, s.type) != 0) {
-        fprintf(stderr,
-                "trafcat: cannot open the block of key %d, %d elements: the block can be neither made nor "
-                "found at that size\n",
-                s.key, s.count);
+        fprintf(stderr, "trafcat: cannot open the block of key %d, %d elements: the block %s\n", s.key, s.count,
+                GetLastError() == ERROR_DISK_FULL ? "cannot be made at that size (no room in shared memory)"
+                                                  : "can be neither made nor found at that size");
         shm.Destroy();
         return 1;
     }
     int rc = 0;
     std::string why;
     if (s.what == ShmCommand::WRITE) {
-        if (write_value(&shm, s) < 0) {
+        std::string bytes;
+        long long offset = 0;
+        if (write_value(&shm, s, &bytes, &offset) < 0) {
             fprintf(stderr, "trafcat: write refused: beyond the block of %d bytes\n", shm.GetSize());
             rc = 1;
+        } else {
+            Event e{"shm", "OnWrite"};
+            e.text = s.type == 'b' ? "bit " + std::to_string(s.index) + " (byte " + std::to_string(offset) +
+                                         ") set to " + std::string(1, static_cast<char>('0' + bytes[0]))
+                                   : shm_written(offset, bytes);
+            out.event(e);
         }
     } else if (s.what == ShmCommand::READ) {
         std::vector<char> bytes;

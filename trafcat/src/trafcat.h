@@ -37,9 +37,11 @@ void start_input(const Common &c, std::function<void(const std::string &)> send)
 
 /* Waits for the end of the run (stop.h): a signal, --count, the channel gone
  * or failed, --timeout seconds without an event, or for a client (lingers)
- * --linger quiet seconds after its input is done. Nothing is sent after it
- * returns (a send under way is waited for), so the channel may close. */
-void wait_for_end(const Common &c, Output *out);
+ * --linger quiet seconds after its input is done. watch, when given, looks
+ * at the channel at least five times a second (and may end the run).
+ * Nothing is sent after it returns (a send under way is waited for), so the
+ * channel may close. */
+void wait_for_end(const Common &c, Output *out, const std::function<void()> &watch = nullptr);
 
 /* The channels: 0 done, 1 the channel could not be opened or failed (said on
  * standard error). Arguments are checked by the caller. */

@@ -6,6 +6,7 @@
 #include "child_process.h"
 #include "netns_pair.h"
 #include "pcap_read.h"
+#include "small_disk.h"
 
 #include <string>
 
@@ -21,7 +22,7 @@ protected:
             GTEST_SKIP() << NetnsPair::why_not();
     }
     /* Sends a frame of type 88b5 (or 88b6) from B carrying text. */
-    void send_from_b(const std::string &type, const std::string &text)
+    void send_from_b(const std::string &type, const std::string &text, int count = 1)
     {
         std::string hex = "ffffffffffff020000000b02" + type;
         for (unsigned char ch : text) {
@@ -29,7 +30,8 @@ protected:
             snprintf(pair_text, sizeof pair_text, "%02x", ch);
             hex += pair_text;
         }
-        ChildProcess tx(pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py send " + pair.vb() + " " + hex));
+        ChildProcess tx(pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py send " + pair.vb() + " " + hex + " " +
+                                  std::to_string(count)));
         ASSERT_EQ(tx.line(), "sent");
     }
     std::string trafcat_in_a(const std::string &args) { return pair.in_a(TV_OUT "/trafcat " + args); }
@@ -78,6 +80,28 @@ TEST_F(TrafcatCapture, ThePcapStreamGoesToStandardOutput)
     EXPECT_NE(said.rest().find("OnReadFrom : FF FF"), std::string::npos) << "the row on standard error";
     unlink(file.c_str());
     unlink(rows.c_str());
+}
+
+/* A pcap file on a disk that fills: the run ends with exit 1 and the
+ * reason, and the file holds whole frames only (libpcap reads it to its
+ * end). */
+TEST_F(TrafcatCapture, AFullDiskEndsTheRunAndLeavesWholeFrames)
+{
+    SmallDisk disk;
+    if (!disk.made())
+        GTEST_SKIP() << SmallDisk::why_not();
+    const std::string file = disk.path() + "/full.pcap";
+    ChildProcess run(trafcat_in_a("capture 02:00:00:00:0a:01 --pcap " + file +
+                                  " --filter 'ether proto 0x88b5' < /dev/null 2>&1 > /dev/null"));
+    EXPECT_NE(run.line().find(" open"), std::string::npos);
+    send_from_b("88b5", std::string(1400, 'x'), 100);
+    const std::string said = run.rest();
+    EXPECT_EQ(run.finish(), 1) << said;
+    EXPECT_NE(said.find("cannot write the pcap file: No space left on device"), std::string::npos) << said;
+    std::vector<PcapFrame> frames;
+    std::string why;
+    EXPECT_TRUE(pcap_read(file.c_str(), &frames, &why)) << why << " after " << frames.size() << " frames";
+    EXPECT_GT(frames.size(), 0u);
 }
 
 } // namespace

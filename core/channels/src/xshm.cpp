@@ -43,7 +43,9 @@ int s_create(xshm *s, int key, int size)
             return -1;
     }
     s->mapping = h;
-    if (s->ops->map(s, existed ? 0 : 1) != 0) {
+    /* A fresh block is zero already (and reserved whole by the system): its
+     * view is not cleared, so no page of it is touched here. */
+    if (s->ops->map(s, 0) != 0) {
         s_close(s);
         return -1;
     }
@@ -127,6 +129,7 @@ int p_open(xshmpack *p, int key, int count, unsigned char type)
         return -1; /* opened already (close first), or a block no int can measure */
     if (type == 'b' || type == 'B' || is_word(type) || is_int(type)) /* else the size set stays */
         p->size = static_cast<int>(type_bytes(type, count));
+    p->bits = type == 'b' ? count : 8LL * p->size;
     if (new_xshm(&p->shm) != 0) {
         delete_xshm(&p->shm);
         return -1;
@@ -167,10 +170,11 @@ int shm_write(xshmpack *p, const void *buffer, int bytes, long long offset)
 }
 
 /* At least the byte that holds the bit is read, so the bit returned is
- * always one read now. */
+ * always one read now. Bits at or past the bit count are refused (-1), even
+ * where the last byte has room for them. */
 int p_read_bit(xshmpack *p, char *buffer, int bytes, int bit)
 {
-    if (bit < 0 || shm_read(p, buffer, bytes > 0 ? bytes : 1, bit / 8) != 0)
+    if (bit < 0 || bit >= p->bits || shm_read(p, buffer, bytes > 0 ? bytes : 1, bit / 8) != 0)
         return -1;
     return (static_cast<unsigned char>(buffer[0]) >> (bit % 8)) & 1;
 }
@@ -184,7 +188,7 @@ int p_read_int(xshmpack *p, char *buffer, int bytes, int index) { return shm_rea
 int p_write_bit(xshmpack *p, char *text, int, int bit)
 {
     unsigned char byte;
-    if (bit < 0 || text == nullptr || shm_read(p, &byte, 1, bit / 8) != 0)
+    if (bit < 0 || bit >= p->bits || text == nullptr || shm_read(p, &byte, 1, bit / 8) != 0)
         return -1;
     const unsigned char mask = static_cast<unsigned char>(1u << (bit % 8));
     byte = atoi(text) != 0 ? byte | mask : byte & ~mask;
@@ -252,6 +256,7 @@ int p_get_size(xshmpack *p) { return p->size; }
 int p_set_size(xshmpack *p, int size)
 {
     p->size = size;
+    p->bits = 8LL * size;
     return size;
 }
 

@@ -86,6 +86,19 @@ TEST_F(Shm, TypedWritesKeepTheirByteOrderAndBounds)
     EXPECT_EQ(std::string(buf, 4), std::string("\x04\xD2\x00\x00", 4));
 }
 
+/* A block of 9 bits has bits 0 to 8, though its second byte has room for
+ * 16: bit 9 is refused both ways. */
+TEST_F(Shm, BitsStopAtTheBitCount)
+{
+    ASSERT_EQ(p->ops->open(p, fresh_key(5), 9, 'b'), 0);
+    char one[] = "1", buf[2];
+    EXPECT_EQ(p->ops->write(p, one, 1, 8, 'b'), 0);
+    EXPECT_EQ(p->ops->read(p, buf, 1, 8, 'b'), 1);
+    EXPECT_EQ(p->ops->write(p, one, 1, 9, 'b'), -1);
+    EXPECT_EQ(p->ops->read(p, buf, 1, 9, 'b'), -1);
+    EXPECT_EQ(bytes(1, 1), "\x01") << "only bit 8 was set";
+}
+
 /* Element index x element size must not wrap: index 0x40000001 of 4-byte
  * integers is byte 4 in 32 bits, element 1 of a 4-element block. */
 TEST_F(Shm, IndexesThatWouldWrapAndNullBuffersAreRefused)
