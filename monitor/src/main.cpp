@@ -32,6 +32,7 @@ std::string default_config()
 
 int main(int argc, char **argv)
 {
+    stop_signals_take(); /* before any thread starts */
     static MonitorState state;
     std::string grab, log, pcap, filter, config = default_config();
     bool no_config = false;

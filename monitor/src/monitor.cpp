@@ -60,6 +60,7 @@ int on_ready(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR main, LONG_PTR)
     ShowWindow(reinterpret_cast<HWND>(main), SW_SHOWNORMAL);
     if (m->grab_file != nullptr)
         PostMessageA(m->panel->hwnd, MON_GRAB, 0, 0);
+    stop_signals_window(reinterpret_cast<HWND>(main));
     return 0;
 }
 

@@ -311,6 +311,13 @@ bool is_ipv4(const char *text);
  * button shown again (the panel's close puts back the rest). */
 void open_failed(Row button, const char *tag, const std::string &why);
 
+/* ---- stop_signals.cpp ---- */
+/* First in main, before any thread starts: SIGTERM, SIGINT and SIGHUP close
+ * the main window (as its close button does) from then on. */
+void stop_signals_take();
+/* The main window those signals close, once it is up. */
+void stop_signals_window(HWND main);
+
 /* ---- write_data.cpp ---- */
 /* The bytes a data field's Write sends: its whole text as typed (the line
  * ending chosen in the log menu added when with_ending and there is
