@@ -6,23 +6,24 @@
 
 namespace {
 
-/* Reads one line of at most 511 characters into buf (512 bytes). The rest of
- * a longer line is read and dropped, so it is never taken for a line of its
- * own. A CR before the LF is dropped too, as text mode does on Windows. */
+/* Reads one whole line, keeping at most 511 characters of it in buf (512
+ * bytes): the rest of a longer line, and a NUL byte inside one, never end it
+ * early, so nothing of it is taken for a line of its own. A CR before the LF
+ * is dropped, as text mode does on Windows. */
 bool read_line(FILE *f, char *buf, int size)
 {
-    if (fgets(buf, size, f) == nullptr)
+    int c = fgetc(f);
+    if (c == EOF)
         return false;
-    size_t len = strlen(buf);
-    if (len > 0 && buf[len - 1] != '\n' && !feof(f)) {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    if (len >= 2 && buf[len - 2] == '\r' && buf[len - 1] == '\n') {
-        buf[len - 2] = '\n';
-        buf[len - 1] = '\0';
-    }
+    int n = 0;
+    for (; c != EOF && c != '\n'; c = fgetc(f))
+        if (n < size - 1)
+            buf[n++] = static_cast<char>(c);
+    if (n > 0 && buf[n - 1] == '\r' && c == '\n')
+        n--;
+    if (c == '\n' && n < size - 1)
+        buf[n++] = '\n';
+    buf[n] = '\0';
     return true;
 }
 
@@ -36,9 +37,12 @@ bool is_section(const char *line, const char *section)
 
 extern "C" int get_ini_value(const char *path, const char *section, const char *key, char strip, char delim, char *out)
 {
-    FILE *f = fopen(path, "r");
+    FILE *f = fopen(path, "rb");
     if (f == nullptr)
         return -1;
+    unsigned char mark[3] = {0, 0, 0};
+    if (fread(mark, 1, 3, f) != 3 || mark[0] != 0xEF || mark[1] != 0xBB || mark[2] != 0xBF)
+        rewind(f); /* no UTF-8 byte-order mark to pass over */
     char line[512];
     bool found = false;
     while (!found && read_line(f, line, sizeof line))

@@ -74,6 +74,19 @@ TEST_F(Ini, CrLfAndLastLineWithoutLineEnd)
     EXPECT_STREQ(out, "end");
 }
 
+/* A NUL byte inside a line ends nothing: the next line is still a line; a
+ * UTF-8 byte-order mark does not hide the first section. */
+TEST_F(Ini, ANulByteOrAByteOrderMarkHidesNoLine)
+{
+    std::string path = write(std::string("[S]\nJUNK=a\0b\nPORT=4000\n", 22));
+    char out[32];
+    EXPECT_EQ(get_ini_value(path.c_str(), "S", "PORT", 0, 0, out), 4);
+    EXPECT_STREQ(out, "4000");
+    path = write("\xEF\xBB\xBF[S]\nPORT=7\n");
+    EXPECT_EQ(get_ini_value(path.c_str(), "S", "PORT", 0, 0, out), 1);
+    EXPECT_STREQ(out, "7");
+}
+
 TEST_F(Ini, OverlongLinesNeverOverflowNorSplit)
 {
     std::string longv(700, 'v');

@@ -401,15 +401,23 @@ TEST(Program, GrabShowsTheWindowAndExits)
 }
 
 /* Without --config the settings go to $XDG_CONFIG_HOME/trafview/trafview.ini,
- * folders made as needed, when the window closes. */
+ * folders made as needed, when the window closes (here by SIGTERM, once the
+ * program takes it); a --grab run saves none. */
 TEST(Program, SettingsAreSavedInTheUsersConfigurationFolder)
 {
     char dir[] = "/tmp/trafview-xdg-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string xdg = std::string(dir) + "/config";
+    const std::string xdg = std::string(dir) + "/config", ini = xdg + "/trafview/trafview.ini";
     const std::string png = std::string(dir) + "/w.png";
     ASSERT_EQ(system(("XDG_CONFIG_HOME=" + xdg + " " TV_OUT "/trafview --grab " + png).c_str()), 0);
-    FILE *f = fopen((xdg + "/trafview/trafview.ini").c_str(), "r");
+    EXPECT_NE(access(ini.c_str(), F_OK), 0) << "a grab saves nothing";
+    const std::string takes_sigterm = "m=$(awk '/^SigBlk/ {print $2}' /proc/$p/status); [ -n \"$m\" ] && "
+                                      "[ $((0x$m & 0x4000)) -ne 0 ]";
+    ASSERT_EQ(system(("XDG_CONFIG_HOME=" + xdg + " " TV_OUT "/trafview & p=$!; for i in $(seq 200); do " +
+                      takes_sigterm + " && break; sleep 0.05; done; kill -TERM $p; wait $p")
+                         .c_str()),
+              0);
+    FILE *f = fopen(ini.c_str(), "r");
     ASSERT_NE(f, nullptr);
     char first[128] = "";
     EXPECT_NE(fgets(first, sizeof first, f), nullptr);

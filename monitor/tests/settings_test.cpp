@@ -2,9 +2,12 @@
  * written when the window closes come back at the next start; a file cut
  * short or holding values no box offers gives the defaults for those. */
 #include "monitor_host.h"
+#include "small_disk.h"
 #include "ui_support.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -140,6 +143,91 @@ TEST_F(Settings, ACutOrDamagedFileGivesTheDefaultsForWhatIsMissing)
     std::ofstream(file, std::ios::binary) << std::string("\0\xff[socket\nrole", 13);
     restart();
     EXPECT_EQ(text(ROW_ROLE), "SERVER") << "garbage: the defaults";
+}
+
+/* A save goes only over a settings file (missing, empty, or one of ours):
+ * other files are left as they are, a link is written through to its file,
+ * and a file planted where the save writes first is never followed. */
+TEST_F(Settings, ASaveReplacesOnlyASettingsFile)
+{
+    const std::string dir = folder + "/config/trafview";
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    std::string random(4000, '\0');
+    for (size_t i = 0; i < random.size(); i++)
+        random[i] = static_cast<char>(i * 7919 % 251);
+    for (const std::string &other : {std::string("line one\nline two\nline three\n"), random}) {
+        std::ofstream(file, std::ios::binary) << other;
+        restart();
+        host.reset(); /* saved on the way out, or not */
+        EXPECT_TRUE(contents() == other) << "a file that is no settings file stays as it was";
+    }
+
+    const std::string real = dir + "/real.ini", victim = folder + "/victim";
+    unlink(file.c_str());
+    std::ofstream(real) << "[socket]\nport=5000\n";
+    ASSERT_EQ(symlink(real.c_str(), file.c_str()), 0);
+    std::ofstream(victim) << "precious\n";
+    ASSERT_EQ(symlink(victim.c_str(), (real + ".new").c_str()), 0); /* planted where the save writes first */
+    MonitorHost &linked = restart();
+    EXPECT_EQ(text(ROW_PORT), "5000");
+    linked.type(ROW_PORT, "6000");
+    host.reset();
+    struct stat st;
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    std::ifstream in(real);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_NE(saved.str().find("port=6000"), std::string::npos) << saved.str();
+    std::ifstream precious(victim);
+    std::stringstream kept;
+    kept << precious.rdbuf();
+    EXPECT_EQ(kept.str(), "precious\n") << "the planted link was not followed";
+}
+
+/* --config /dev/null, the usual way to say "no settings", as root: the
+ * device stays a device (in a mount namespace of the test's own, over a
+ * /dev of its own). */
+TEST_F(Settings, DevNullStaysADevice)
+{
+    SmallDisk dev("64k", "/dev");
+    if (!dev.made())
+        GTEST_SKIP() << SmallDisk::why_not();
+    ASSERT_EQ(mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)), 0);
+    file = "/dev/null";
+    restart();
+    host.reset();
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "no regular file took its place";
+}
+
+/* The user's comments, keys and sections outlive a save; a byte-order mark
+ * hides nothing; a line that is no setting is named in a row. */
+TEST_F(Settings, ASaveKeepsWhatTheUserWroteAndABadLineIsNamed)
+{
+    ASSERT_EQ(system(("mkdir -p " + folder + "/config/trafview").c_str()), 0);
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF; my note\n[socket]\n# keep this\nport=5000\nextra=1\n"
+                                             "[plugin]\nx=y\n";
+    MonitorHost &first = restart();
+    EXPECT_EQ(text(ROW_PORT), "5000") << "the byte-order mark hides no section";
+    first.type(ROW_PORT, "6000");
+    host.reset();
+    const std::string saved = contents();
+    for (const char *kept :
+         {"; my note\n", "# keep this\n", "port=6000\n", "extra=1\n", "[plugin]\nx=y\n", "[serial]\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in\n" << saved;
+
+    std::ofstream(file, std::ios::binary) << std::string("[socket]\nport=5000\n\x01garbage\nrole=CLIENT\n", 40);
+    restart();
+    EXPECT_EQ(text(ROW_ROLE), "CLIENT") << "the line after it is read";
+    char row[512] = "";
+    LVITEMA item = {};
+    item.iSubItem = 1;
+    item.pszText = row;
+    item.cchTextMax = sizeof row;
+    SendMessageA(host->hwnd(ROW_LOG), LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_NE(std::string(row).find("Settings : settings file " + file + " line 3 ignored"), std::string::npos) << row;
 }
 
 } // namespace

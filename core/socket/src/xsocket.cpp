@@ -137,14 +137,14 @@ int s_wait_connected(xsocket *x, int ms)
         WSASetLastError(x->connect_error);
         return XS_NOT_CONNECTED;
     }
-    fd_set r, w;
+    fd_set r, w, e; /* Windows tells a failed connect in the exception set */
     FD_ZERO(&r);
     FD_SET(sock_of(x->sock), &r);
-    w = r;
+    w = e = r;
     timeval tv;
     tv.tv_sec = ms / 1000;
     tv.tv_usec = (ms % 1000) * 1000;
-    if (select(0, &r, &w, nullptr, ms == 0 ? nullptr : &tv) < 1) {
+    if (select(0, &r, &w, &e, ms == 0 ? nullptr : &tv) < 1) {
         WSASetLastError(WSAETIMEDOUT);
         return XS_NOT_CONNECTED;
     }
