@@ -14,14 +14,12 @@
  * writes past it, and a part that would not fit is dropped. */
 #define XMIME_GATHER (2 * XMIME_CARRY)
 
-/* get_header's state: the value's length, where the name search resumes (the
- * name's position once found), the CR of the value's line end (0 until it
- * arrived) and where the line-end or blank-line search resumes */
+/* get_header's state, two ints as callers pass it: the value's length and
+ * where the name search resumes (the name's position once found). Where the
+ * line-end and blank-line searches resume the reader keeps itself. */
 struct xmime_search {
     int value_length;
     int position;
-    int line_end;
-    int resume;
 };
 
 /* get_contents' boundary search over the gathered bytes, resumed with each
@@ -57,10 +55,10 @@ static_assert(sizeof(xmime_ops) == 9 * sizeof(void *), "xmime has 9 slots");
 
 struct xmime {
     xmime_ops *ops;
-    char *carry; /* XMIME_CARRY bytes */
-    int carry_length;
-    int accumulated; /* bytes of the current part already in the gathering buffer */
-    char *boundary;  /* XMIME_TEXT bytes */
+    char *carry;      /* none: the next part's bytes stay where they are in the gathering buffer */
+    int carry_length; /* 0 */
+    int accumulated;  /* bytes of the current part already in the gathering buffer, from start */
+    char *boundary;   /* XMIME_TEXT bytes */
     int boundary_length;
     char *value; /* the header value, XMIME_TEXT bytes */
     xmime_search search;
@@ -70,6 +68,17 @@ struct xmime {
     int dropped;    /* a part was dropped: the next header completes nothing */
     xmime_scan boundary_scan;
     long long work; /* bytes the scans have looked at since init: linear in the bytes fed */
+    /* Beyond the record above, which keeps its layout: */
+    int start; /* where the current part's bytes start in the gathering buffer */
+    /* get_header's resumption for the state record it last served (and the
+     * bytes and name position it was at): the CR of the value's line end (0
+     * until it arrived) and where the line-end or blank-line search resumes.
+     * Another record, other bytes or a moved position start afresh. */
+    const xmime_search *header_state;
+    const char *header_bytes;
+    int header_position;
+    int header_line_end;
+    int header_resume;
 };
 
 #endif

@@ -1,7 +1,9 @@
 /* xmime: the boundary, header and body-end scans over the gathering buffer
  * (what each slot returns is noted in xmime.h). Every scan stays inside the
- * bytes gathered so far and resumes where the last chunk left it, so the
- * work is linear in the bytes fed whatever the chunk sizes. */
+ * bytes gathered so far and resumes where the last chunk left it, also
+ * across a completed header, and the next part's bytes stay where they are
+ * (only a body is moved, to the buffer's start), so the work and the copying
+ * are linear in the bytes fed whatever the chunk sizes. */
 #include "xmime.h"
 #include "xobject.h"
 
@@ -13,19 +15,39 @@ namespace {
 
 const xmime_scan kFreshScan = {0, -1, 0};
 
+/* The header search starts afresh. */
+void restart_header(xmime *m)
+{
+    m->search = xmime_search{0, 0};
+    m->header_state = nullptr;
+}
+
 /* The gathering buffer starts afresh: every search with it. */
 void restart_gathering(xmime *m)
 {
     m->accumulated = 0;
-    m->search = xmime_search{0, 0, 0, 0};
+    m->start = 0;
+    restart_header(m);
     m->boundary_scan = kFreshScan;
+}
+
+/* A boundary scan of bytes that now start by bytes later, of which kept
+ * remain: what it found there stays found and is not looked at again. */
+xmime_scan shifted(const xmime_scan &s, int by, int kept)
+{
+    if (s.scanned <= by)
+        return kFreshScan;
+    xmime_scan t;
+    t.scanned = s.scanned - by < kept ? s.scanned - by : kept;
+    t.from = s.from >= by && s.from - by < kept ? s.from - by : -1;
+    t.line = t.from >= 0 && s.line - by <= kept ? s.line - by : (t.from >= 0 ? t.from : 0);
+    return t;
 }
 
 int r_spare() { return 0; }
 
 int r_final(xmime *m)
 {
-    free(m->carry);
     free(m->boundary);
     free(m->value);
     m->carry = m->boundary = m->value = nullptr;
@@ -38,10 +60,9 @@ int r_final(xmime *m)
 int r_init(xmime *m)
 {
     r_final(m);
-    m->carry = static_cast<char *>(malloc(XMIME_CARRY));
     m->boundary = static_cast<char *>(calloc(1, XMIME_TEXT));
     m->value = static_cast<char *>(calloc(1, XMIME_TEXT));
-    if (m->carry == nullptr || m->boundary == nullptr || m->value == nullptr) {
+    if (m->boundary == nullptr || m->value == nullptr) {
         r_final(m);
         return -1;
     }
@@ -130,11 +151,15 @@ bool name_at(const xmime *m, const char *b, int p)
 /* The Content-Type header from the search position on: the value (cut to
  * XMIME_TEXT - 1, written once its line is complete) into value, and the
  * position after the blank line that ends the header block, or 0 while the
- * header or the blank line is not complete. Each search resumes where it
- * stopped, so bytes fed in pieces are looked at once each. */
+ * header or the blank line is not complete. The state record holds the two
+ * ints callers pass; the searches resume where they stopped for the same
+ * record and bytes (kept in the reader), so bytes fed in pieces are looked
+ * at once each. */
 int r_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
 {
-    if (s->line_end == 0) {
+    if (m->header_state != s || m->header_bytes != b || m->header_position != s->position)
+        m->header_line_end = m->header_resume = 0; /* another search than the last one */
+    if (m->header_line_end == 0) {
         int at = -1;
         const int start = s->position < 0 ? 0 : s->position;
         int p = start;
@@ -147,17 +172,23 @@ int r_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
         if (at < 0) {
             if (n - 11 > s->position)
                 s->position = n - 11; /* a name cut by the chunk's end may still start there */
+            m->header_state = s;
+            m->header_bytes = b;
+            m->header_position = s->position;
             return 0;
         }
         s->position = at;
         const int from = at + 11 + 3; /* the name's last letter, ":" and one blank */
-        int q = s->resume > from ? s->resume : from;
+        int q = m->header_resume > from ? m->header_resume : from;
         const int scan_from = q;
         while (q < n - 1 && !(b[q] == '\r' && b[q + 1] == '\n'))
             q++;
         m->work += q - scan_from;
+        m->header_state = s;
+        m->header_bytes = b;
+        m->header_position = s->position;
         if (q >= n - 1) {
-            s->resume = q;
+            m->header_resume = q;
             value[0] = '\0';
             s->value_length = 0;
             return 0;
@@ -168,38 +199,45 @@ int r_get_header(xmime *m, const char *b, int n, char *value, xmime_search *s)
         memcpy(value, b + from, static_cast<size_t>(kept));
         value[kept] = '\0';
         s->value_length = kept;
-        s->line_end = s->resume = q;
+        m->header_line_end = m->header_resume = q;
     }
-    int p = s->resume;
+    int p = m->header_resume;
     for (; p + 4 <= n; p++)
         if (b[p] == '\r' && b[p + 1] == '\n' && b[p + 2] == '\r' && b[p + 3] == '\n') {
-            m->work += p - s->resume;
+            m->work += p - m->header_resume;
             return p + 4;
         }
-    m->work += p - s->resume;
-    s->resume = p;
+    m->work += p - m->header_resume;
+    m->header_resume = p;
     return 0;
 }
 
+/* The current part's bytes start at m->start of gather; every scan sees
+ * them from there. A completed header moves only the body before it (to
+ * the buffer's start, where the caller reads it); the next part's bytes stay
+ * in place, capped at XMIME_CARRY, and its scans go on from where they were.
+ * The part is moved to the buffer's start only when a chunk would not fit
+ * behind it. */
 int r_get_contents(xmime *m, const char *chunk, int length, char *gather, char *content_type)
 {
-    if (m->carry == nullptr || chunk == nullptr || gather == nullptr || length < 0)
+    if (m->boundary == nullptr || chunk == nullptr || gather == nullptr || length < 0)
         return 0;
-    if (m->carry_length > 0) {
-        memcpy(gather + m->accumulated, m->carry, static_cast<size_t>(m->carry_length));
-        m->accumulated += m->carry_length;
-        m->carry_length = 0;
+    if (static_cast<long long>(m->start) + m->accumulated + length > XMIME_GATHER && m->start > 0) {
+        memmove(gather, gather + m->start, static_cast<size_t>(m->accumulated));
+        m->start = 0;
+        restart_header(m); /* its bytes moved; the boundary scan's places are the part's own */
     }
     if (static_cast<long long>(m->accumulated) + length > XMIME_GATHER) {
         restart_gathering(m); /* the part does not fit: drop it and wait for the next header */
         m->dropped = 1;
         return 0;
     }
-    memcpy(gather + m->accumulated, chunk, static_cast<size_t>(length));
+    char *part = gather + m->start;
+    memcpy(part + m->accumulated, chunk, static_cast<size_t>(length));
     m->gathered = m->accumulated + length;
     if (m->boundary_length == 0)
-        find_boundary_from(m, gather, m->gathered, &m->boundary_scan);
-    const int r = m->ops->get_header(m, gather, m->gathered, m->value, &m->search);
+        find_boundary_from(m, part, m->gathered, &m->boundary_scan);
+    const int r = m->ops->get_header(m, part, m->gathered, m->value, &m->search);
     if (r == 0) {
         m->accumulated += length;
         m->gathered = 0;
@@ -207,14 +245,17 @@ int r_get_contents(xmime *m, const char *chunk, int length, char *gather, char *
     }
     if (content_type != nullptr)
         strcpy(content_type, m->value);
+    const int value_length = m->search.value_length;
+    const int body = m->dropped ? 0 : m->ops->find_body_end(m, part, r - value_length - 16);
+    if (body > 0 && m->start > 0)
+        memmove(gather, part, static_cast<size_t>(body)); /* ends before the next part's bytes */
     int carried = m->gathered - r;
     if (carried > XMIME_CARRY)
         carried = XMIME_CARRY;
-    memcpy(m->carry, gather + r, static_cast<size_t>(carried));
-    m->carry_length = carried;
-    const int value_length = m->search.value_length;
-    restart_gathering(m);
-    const int body = m->dropped ? 0 : m->ops->find_body_end(m, gather, r - value_length - 16);
+    m->boundary_scan = shifted(m->boundary_scan, r, carried);
+    m->start += r;
+    m->accumulated = carried;
+    restart_header(m);
     m->dropped = 0;
     m->gathered = 0;
     return body;

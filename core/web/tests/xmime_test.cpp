@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -158,6 +161,57 @@ TEST_F(Mime, TheWorkIsLinearInTheBytesFedWhateverTheyHold)
         }
         EXPECT_LE(m->work, 3 * fed) << "opening " << testing::PrintToString(opening);
     }
+}
+
+/* Many small Content-Type headers and no boundary line (a fuzzer's
+ * finding, fuzz/corpus/mime/rescan, repeated to 3.4 MB): the scans look at
+ * each byte a bounded number of times however many headers complete. */
+TEST_F(Mime, ManyHeadersWithoutABoundaryStayLinear)
+{
+    FILE *f = fopen(TV_SOURCE "/fuzz/corpus/mime/rescan", "rb");
+    ASSERT_NE(f, nullptr);
+    std::string pattern(4096, '\0');
+    pattern.resize(fread(&pattern[0], 1, pattern.size(), f));
+    fclose(f);
+    ASSERT_GT(pattern.size(), 1000u);
+    std::string stream;
+    while (stream.size() < 3400000)
+        stream += pattern;
+    long long fed = 0;
+    for (size_t at = 0; at < stream.size(); at += 4096) {
+        const std::string chunk = stream.substr(at, 4096);
+        char type[XMIME_TEXT] = "";
+        m->ops->get_contents(m, chunk.data(), static_cast<int>(chunk.size()), &gather[0], type);
+        fed += static_cast<long long>(chunk.size());
+    }
+    EXPECT_LE(m->work, 8 * fed);
+}
+
+/* get_header through its slot with the two-int state record callers pass,
+ * guarded on both sides: nothing past it is read or written, and a header
+ * fed in pieces is found whole. */
+TEST_F(Mime, GetHeaderKeepsToItsTwoIntRecord)
+{
+    struct Guarded {
+        int before[4];
+        xmime_search state;
+        int after[4];
+    } g;
+    memset(&g, 0x5A, sizeof g);
+    g.state = {0, 0};
+    const std::string text = "--B\r\nContent-Type: image/jpeg\r\nX: 1\r\n\r\nbody";
+    char value[XMIME_TEXT] = "";
+    int r = 0;
+    for (int n = 1; n <= static_cast<int>(text.size()) && r == 0; n++)
+        r = m->ops->get_header(m, text.data(), n, value, &g.state);
+    EXPECT_EQ(r, static_cast<int>(text.find("body")));
+    EXPECT_STREQ(value, "image/jpeg");
+    EXPECT_EQ(g.state.value_length, 10);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(g.before[i], 0x5A5A5A5A);
+        EXPECT_EQ(g.after[i], 0x5A5A5A5A);
+    }
+    static_assert(sizeof(xmime_search) == 2 * sizeof(int), "the contract's record: two ints");
 }
 
 } // namespace
