@@ -325,14 +325,29 @@ int p_get_index(xnicpack *p, int position)
 
 int p_get_count(xnicpack *p) { return p->count; }
 
+bool has_text(const char *address) { return address[0] != '\0' && strcmp(address, "0.0.0.0") != 0; }
+
+/* The adapter a user means by "the" interface: the one the default route
+ * leaves by; else the first (by index) that is no loopback and has an IPv4
+ * address; else the one of smallest index. -1 without adapters. */
+int primary_index(const xnicpack *p)
+{
+    int route = -1, plain = -1, any = -1;
+    for (int i = 0; i < p->count; i++) {
+        const xnic *n = p->nics[i];
+        const auto lower = [](int best, int index) { return best < 0 || index < best ? index : best; };
+        any = lower(any, n->index);
+        if (n->type != MIB_IF_TYPE_LOOPBACK && has_text(n->ip))
+            plain = lower(plain, n->index);
+        if (n->type != MIB_IF_TYPE_LOOPBACK && has_text(n->gateway))
+            route = lower(route, n->index);
+    }
+    return route >= 0 ? route : plain >= 0 ? plain : any;
+}
+
 int p_is_primary(xnicpack *p, int index)
 {
-    if (p->count <= 0)
-        return -1;
-    for (int i = 0; i < p->count; i++)
-        if (p->nics[i]->index < index)
-            return -1;
-    return index;
+    return p->count > 0 && index == primary_index(p) ? index : -1;
 }
 
 int p_get_mac(xnicpack *p, int position, char *out)

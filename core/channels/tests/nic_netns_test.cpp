@@ -64,8 +64,8 @@ TEST_F(NicNetns, TheKernelsAdaptersWithTheirAddressesAndTypes)
     EXPECT_EQ(n->ops->check_ip(n, "192.168.1.10"), 0) << "this MAC holds this address now";
     EXPECT_EQ(n->ops->check_ip(n, "192.168.1.11"), -1);
 
-    EXPECT_EQ(m->ops->get_ip(m, text), p->nics[lo]->index) << "lo has the smallest index";
-    EXPECT_STREQ(text, "127.0.0.1");
+    EXPECT_EQ(m->ops->get_ip(m, text), p->nics[v]->index) << "the adapter that is up, not loopback";
+    EXPECT_STREQ(text, "192.168.1.10");
 
     const std::string table = stderr_of([&] { p->ops->print(p); });
     EXPECT_NE(table.find("        IP | 192.168.1.10\n"), std::string::npos) << table;

@@ -111,11 +111,40 @@ TEST_F(Nic, BroadcastAndThePrimaryAdapterBySmallestIndex)
     EXPECT_STREQ(text, "02:00:00:00:0B:02");
 }
 
+/* Loopback is never primary while another adapter is up: the default
+ * route's adapter first, else the first with an address. */
+TEST_F(Nic, ThePrimaryAdapterIsTheDefaultRoutesOrTheFirstThatIsUp)
+{
+    IP_ADAPTER_INFO records[] = {
+        adapter_record("lo", 1, MIB_IF_TYPE_LOOPBACK, "127.0.0.1", "255.0.0.0", kMacA),
+        adapter_record("down", 2, MIB_IF_TYPE_ETHERNET, "0.0.0.0", "0.0.0.0", kMacA),
+        adapter_record("eth0", 3, MIB_IF_TYPE_ETHERNET, "192.168.1.10", "255.255.255.0", kMacA),
+        adapter_record("wlan0", 4, IF_TYPE_IEEE80211, "10.1.2.3", "255.0.0.0", kMacB),
+    };
+    snprintf(records[3].GatewayList.IpAddress.String, 16, "%s", "10.0.0.1");
+    hold(records, 4);
+    char text[64];
+    EXPECT_EQ(m->ops->get_ip(m, text), 4) << "the default route leaves by wlan0";
+    EXPECT_STREQ(text, "10.1.2.3");
+    m->ops->destroy(m);
+    ASSERT_EQ(new_xnicpack(&m->pack), 0);
+    m->pack->ops->init(m->pack);
+    records[3].GatewayList.IpAddress.String[0] = '\0';
+    hold(records, 4);
+    EXPECT_EQ(m->ops->get_ip(m, text), 3) << "no route: the first adapter that is up";
+    EXPECT_STREQ(text, "192.168.1.10");
+    m->ops->destroy(m);
+    ASSERT_EQ(new_xnicpack(&m->pack), 0);
+    m->pack->ops->init(m->pack);
+    hold(records, 1);
+    EXPECT_EQ(m->ops->get_ip(m, text), 1) << "loopback alone";
+}
+
 TEST_F(Nic, ThePrintedTable)
 {
     const IP_ADAPTER_INFO records[] = {
         adapter_record("first", 11, MIB_IF_TYPE_ETHERNET, "192.168.1.10", "255.255.255.0", kMacA),
-        adapter_record("second", 7, MIB_IF_TYPE_ETHERNET, "0.0.0.0", "0.0.0.0", kMacB),
+        adapter_record("second", 7, MIB_IF_TYPE_ETHERNET, "10.0.0.7", "255.0.0.0", kMacB),
     };
     hold(records, 2);
     const std::string separator = "---------+----------------------------------------------------------------------";
