@@ -125,6 +125,15 @@ inline std::string row_code_because(int code, int error)
     return reason.empty() ? row_code(code) : reason + " (" + row_code(code) + ")";
 }
 
+/* Why a UDP client sends from another local port than the remote's next
+ * (XSP_OTHER_LOCAL_PORT, the event naming the port it has). */
+inline std::string row_other_local_port(int local_port, int remote_port)
+{
+    const int wanted = (remote_port + 1) & 0xFFFF;
+    return "sending from local port " + std::to_string(local_port) + ": port " + std::to_string(wanted) +
+           (wanted < 1024 ? " needs root or cap_net_bind_service" : " is in use");
+}
+
 /* "              OnRecv : rest" */
 inline std::string row_line(const char *tag, const std::string &rest)
 {

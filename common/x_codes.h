@@ -23,6 +23,8 @@
     C(XSP_CONNECTING, -9003, "CONNECTING", "connecting")                                                               \
     C(XSP_CLOSING, -9005, "CLOSING", "closing")                                                                        \
     C(XSP_CLOSED, -9006, "CLOSED", "closed")                                                                           \
+    C(XSP_OTHER_LOCAL_PORT, -9007, "OTHER_LOCAL_PORT",                                                                 \
+      "sending from the local port named: the remote's next is taken")                                                 \
     /* socket channel: the start */                                                                                    \
     C(XSP_NO_SOCKET, -9100, "NO_SOCKET", "cannot create the socket")                                                   \
     C(XSP_NO_ADDRESSES, -9101, "NO_ADDRESSES", "cannot set up the addresses")                                          \

@@ -65,8 +65,10 @@ std::string open_failure(const SocketPanel *s, int code, int error)
         why = std::string("port ") + s->port + " in use";
     else if (code == XSP_NO_BIND && error == WSAEADDRNOTAVAIL)
         why = std::string("address ") + s->address + " is not one of this machine's";
-    else if ((code == XSP_NO_SOCKET || code == XSP_NO_BIND) && error == WSAEACCES)
-        why = std::string("no rights (raw sockets and ports below 1024 need root or cap_net_raw)");
+    else if ((code == XSP_NO_SOCKET || code == XSP_NO_BIND) && error == WSAEACCES && s->protocol[0] == 'R')
+        why = std::string("no rights (raw sockets need root or cap_net_raw)");
+    else if (code == XSP_NO_BIND && error == WSAEACCES)
+        why = std::string("no rights (port ") + s->port + ": ports below 1024 need root or cap_net_bind_service)";
     else if (code == XSP_NO_ADDRESSES)
         why = std::string("port ") + s->port + " cannot be used here";
     return (why.empty() ? "" : why + " (") + row_code(code) + (why.empty() ? "" : ")");
@@ -93,6 +95,8 @@ int on_conn_status(int key, char *ip, int port, int status, void *user)
     char rest[64];
     snprintf(rest, sizeof rest, "%s %d %d", ip, port, status);
     log_row("OnConnStatus", rest);
+    if (status == XSP_OTHER_LOCAL_PORT)
+        log_row("Socket", row_other_local_port(port, atoi(s->port)));
     if (s->client_role && status == XSP_CONNECTED) {
         __atomic_store_n(&s->connected, 1, __ATOMIC_RELEASE);
         set_lamp(ROW_SOCKET_LAMP, LAMP_OPEN);

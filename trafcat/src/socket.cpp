@@ -28,7 +28,8 @@ struct SocketRun {
     std::map<int, std::pair<std::string, int>> peers; /* a TCP socket's key: the address at its other end */
     std::string peer;
     short peer_port = 0;
-    std::string where;      /* HOST:PORT as the user gave it */
+    std::string where; /* HOST:PORT as the user gave it */
+    int remote_port = 0;
     bool connected = false; /* a TCP client's connection came up (guarded by lock) */
 };
 
@@ -100,6 +101,8 @@ int on_status(int key, char *ip, int port, int status, void *user)
             r->connected = true;
     }
     r->out->event(Event::status_of("socket", ip, port, status));
+    if (status == XSP_OTHER_LOCAL_PORT)
+        fprintf(stderr, "trafcat: %s\n", row_other_local_port(port, r->remote_port).c_str());
     /* A TCP client's run ends with its connection: a peer that closes ends
      * it as done, a connection that never came up or was reset as failed. */
     if (r->tcp && !r->server && (status == XS_NOT_CONNECTED || status == XS_RESET)) {
@@ -181,6 +184,7 @@ int run_socket(const Common &c, const std::string &role, const std::string &prot
     r.server = role == "server";
     r.tcp = proto == "tcp";
     r.where = host + ":" + std::to_string(port);
+    r.remote_port = port;
     if (r.socket.Create() != 0) {
         fprintf(stderr, "trafcat: the socket component cannot be loaded (relaykit, conduit)\n");
         return 1;

@@ -175,4 +175,39 @@ TEST(TrafcatPipes, ABlockedOutputCannotHoldAStop)
     EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
 }
 
+/* A UDP client whose usual local port (the remote's next) is taken sends
+ * from one the system picks, and says which. */
+TEST(TrafcatPipes, AUdpClientWhosePortIsTakenSendsFromAnother)
+{
+    Winsock winsock;
+    u_short remote = 0, next = 0;
+    SOCKET rx = INVALID_SOCKET, holder = INVALID_SOCKET;
+    for (int attempt = 0; attempt < 20 && next == 0; attempt++) { /* a free port whose next is free too */
+        rx = bound_socket(SOCK_DGRAM, &remote);
+        holder = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = loopback(static_cast<u_short>(remote + 1));
+        if (remote < 65535 && bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+            next = static_cast<u_short>(remote + 1);
+        } else {
+            closesocket(rx);
+            closesocket(holder);
+        }
+    }
+    ASSERT_NE(next, 0);
+    ChildProcess run(kTrafcat + " socket client udp 127.0.0.1:" + std::to_string(remote) +
+                     " --send ping --linger 0 2>&1");
+    const std::string said = run.rest();
+    EXPECT_EQ(run.finish(), 0) << said;
+    EXPECT_NE(said.find(" -9007"), std::string::npos) << said;
+    EXPECT_NE(said.find("port " + std::to_string(next) + " is in use"), std::string::npos) << said;
+    char buf[16];
+    sockaddr_in from = {};
+    int length = sizeof from;
+    ASSERT_EQ(recvfrom(rx, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &length), 4);
+    EXPECT_EQ(std::string(buf, 4), "ping");
+    EXPECT_NE(ntohs(from.sin_port), next);
+    closesocket(rx);
+    closesocket(holder);
+}
+
 } // namespace

@@ -196,6 +196,35 @@ int p_connect(xsocketpack *p)
     return rc;
 }
 
+/* A UDP client sends from the remote port's next on the remote's address,
+ * when it can: where that address is not this machine's, from any address;
+ * where the port cannot be had (below 1024 without the right, or in use),
+ * from a port the system picks, which a status event names (the local
+ * address and port, XSP_OTHER_LOCAL_PORT). False when nothing can be bound. */
+bool bind_udp_client(xsocketpack *p)
+{
+    xsocket *s = p->sock;
+    if (s->ops->bind(s) == 0)
+        return true;
+    s->primary.sin_addr.s_addr = INADDR_ANY;
+    if (s->ops->bind(s) == 0)
+        return true;
+    s->primary.sin_port = 0;
+    if (s->ops->bind(s) != 0)
+        return false;
+    sockaddr_in local;
+    int length = sizeof local;
+    if (getsockname(static_cast<SOCKET>(s->sock), reinterpret_cast<sockaddr *>(&local), &length) != 0)
+        return true;
+    lock(p);
+    p->event.sock = s->sock;
+    p->event.length = XSP_OTHER_LOCAL_PORT;
+    p->event.peer = local;
+    xsp_deliver(p, XS_ON_STATUS);
+    unlock(p);
+    return true;
+}
+
 /* An address text that open could not convert (it became all ones) and that
  * does not say all ones. */
 bool unconvertible(const char *text, uint32_t converted)
@@ -242,8 +271,13 @@ int p_start(xsocketpack *p, unsigned char mode)
      * not on every interface. */
     if (has(p->sock, XS_SERVER | XS_TCP) && p->ip[0] != '\0')
         s->primary.sin_addr.s_addr = s->local_address;
-    if ((has(p->sock, XS_SERVER | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW)) && s->ops->bind(s) < 0)
+    if (has(p->sock, XS_CLIENT | XS_UDP | XS_UNICAST)) {
+        if (!bind_udp_client(p))
+            return XSP_NO_BIND;
+    } else if ((has(p->sock, XS_SERVER | XS_TCP) || has(p->sock, XS_UDP) || has(p->sock, XS_RAW)) &&
+               s->ops->bind(s) < 0) {
         return XSP_NO_BIND;
+    }
     if (!has(p->sock, XS_CLIENT)) {
         int length = sizeof p->own_address;
         getsockname(static_cast<SOCKET>(h), reinterpret_cast<sockaddr *>(&p->own_address), &length);
