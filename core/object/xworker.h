@@ -2,7 +2,7 @@
  *
  * utilbox's worker pattern gives the handshake: the owner starts a worker
  * with thread_create and waits for its acknowledgement flag; it stops it
- * with thread_destroy and waits for the flag again; a wait that lapses is
+ * with a stop message and waits for the flag again; a wait that lapses is
  * written to the debugger output and the owner goes on. Going on must never
  * mean freeing what a late worker still reaches, and a late flag must never
  * pass for the next start's acknowledgement. So besides the flag a pack
@@ -21,10 +21,9 @@
 struct x_handshake {
     thread_create_fn thread_create;
     get_semaphore_fn get_semaphore;
-    thread_destroy_fn thread_destroy;
 };
 
-#define X_HANDSHAKE(ops) (x_handshake{(ops)->thread_create, (ops)->get_semaphore, (ops)->thread_destroy})
+#define X_HANDSHAKE(ops) (x_handshake{(ops)->thread_create, (ops)->get_semaphore})
 
 /* How long, after the handshake's own wait, an owner goes on waiting for a
  * worker's end before it gives the pack up to a leak. */
@@ -55,12 +54,20 @@ inline void x_worker_start(const x_handshake &h, unsigned(__stdcall *routine)(vo
     }
 }
 
-/* Asks worker tid to stop with message msg (posted with a 200 ms pause) and
- * waits about a second for its end acknowledgement, writing "Thread Destroy
- * Fail\n" when it does not come. */
+/* Asks worker tid to stop with message msg and waits about a second for its
+ * end acknowledgement, writing "Thread Destroy Fail\n" when it does not come.
+ * The request is posted again, 1 ms apart for up to 200 ms, while the worker
+ * has no message queue yet (Windows gives it one at its first message call);
+ * no fixed pause follows the post (utilbox's thread_destroy has one of 200
+ * ms): the acknowledgement is what the owner waits for, so an idle worker
+ * stops as soon as it has seen the request. */
 inline void x_worker_stop(const x_handshake &h, unsigned msg, unsigned tid, unsigned char *flag)
 {
-    h.thread_destroy(msg, tid);
+    BOOL posted = PostThreadMessageA(tid, msg, 0, -1);
+    for (int waited = 0; !posted && waited < 200; waited++) {
+        x_pause(1);
+        posted = PostThreadMessageA(tid, msg, 0, -1);
+    }
     if (h.get_semaphore(1000, flag) == -1) {
         OutputDebugStringA("Thread Destroy Fail\n");
         __atomic_store_n(flag, 0, __ATOMIC_RELEASE);

@@ -146,6 +146,7 @@ void start_input(const Common &c, std::function<void(const std::string &)> send)
             send_chunks(send);
         }
         input_done_at = now_ms();
+        run_poke(); /* a client's linger starts now */
     });
     feeder.detach(); /* a read of standard input cannot be called off; the process ends it */
 }
@@ -155,7 +156,8 @@ void wait_for_end(const Common &c, Output *out, const std::function<void()> &wat
     const long timeout_ms = c.timeout > 0 ? static_cast<long>(c.timeout * 1000) : 0;
     const long linger_ms = static_cast<long>(c.linger_seconds * 1000);
     for (;;) {
-        long wait_ms = -1; /* until the stop path says */
+        const unsigned seen = run_pokes(); /* before the looks below: a poke after them ends the wait */
+        long wait_ms = -1;                 /* until the stop path says */
         const long quiet = out->quiet_ms();
         if (timeout_ms > 0) {
             if (quiet >= timeout_ms)
@@ -169,12 +171,10 @@ void wait_for_end(const Common &c, Output *out, const std::function<void()> &wat
             if (still >= linger_ms)
                 break;
             wait_ms = wait_ms < 0 || linger_ms - still < wait_ms ? linger_ms - still : wait_ms;
-        } else if (c.lingers) {
-            wait_ms = wait_ms < 0 || wait_ms > 100 ? 100 : wait_ms; /* look again for the input's end */
         }
         if (watch)
             wait_ms = wait_ms < 0 || wait_ms > 200 ? 200 : wait_ms;
-        if (run_wait(wait_ms))
+        if (run_wait_since(wait_ms, seen))
             break;
         if (watch)
             watch();

@@ -18,6 +18,7 @@ std::condition_variable changed;
 bool stopped = false;
 bool signalled = false;
 int exit_code = 0;
+unsigned pokes = 0; /* run_poke's count: a wait returns when it moves */
 
 void stop_by_signal()
 {
@@ -53,6 +54,15 @@ void run_fail(const std::string &why, bool stop)
     changed.notify_all();
 }
 
+void run_poke()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        pokes++;
+    }
+    changed.notify_all();
+}
+
 bool run_stopped()
 {
     std::lock_guard<std::mutex> hold(lock);
@@ -68,11 +78,29 @@ bool run_signalled()
 bool run_wait(long ms)
 {
     std::unique_lock<std::mutex> hold(lock);
-    if (ms < 0) {
-        changed.wait(hold, [] { return stopped; });
-        return true;
-    }
-    return changed.wait_for(hold, std::chrono::milliseconds(ms), [] { return stopped; });
+    const auto done = [] { return stopped; };
+    if (ms < 0)
+        changed.wait(hold, done);
+    else
+        changed.wait_for(hold, std::chrono::milliseconds(ms), done);
+    return stopped;
+}
+
+unsigned run_pokes()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return pokes;
+}
+
+bool run_wait_since(long ms, unsigned seen)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    const auto done = [seen] { return stopped || pokes != seen; };
+    if (ms < 0)
+        changed.wait(hold, done);
+    else
+        changed.wait_for(hold, std::chrono::milliseconds(ms), done);
+    return stopped;
 }
 
 int run_exit_code()

@@ -19,15 +19,24 @@ void run_stop();
  * ends too when stop. */
 void run_fail(const std::string &why, bool stop);
 
+/* Wakes every wait for a look at what changed (the input's end), without
+ * ending the run. */
+void run_poke();
+
 /* True once the run is to end. */
 bool run_stopped();
 
 /* True when a signal (or the console) ended the run. */
 bool run_signalled();
 
-/* Waits until the run is to end (true) or ms pass (false); ms < 0 waits
- * without a limit. */
+/* Waits until the run is to end (true), or ms pass (false); ms < 0 waits
+ * without a limit of time. */
 bool run_wait(long ms);
+
+/* The same, also returning (false) once run_poke was called since
+ * run_pokes() gave seen: a look taken before the wait misses no poke. */
+unsigned run_pokes();
+bool run_wait_since(long ms, unsigned seen);
 
 /* 1 when anything failed, else 0. */
 int run_exit_code();

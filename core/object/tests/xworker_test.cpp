@@ -31,7 +31,7 @@ unsigned __stdcall late_worker(void *arg)
     return 0;
 }
 
-const x_handshake kUtilbox = {thread_create, get_semaphore, thread_destroy};
+const x_handshake kUtilbox = {thread_create, get_semaphore};
 
 TEST(XWorker, AStaleFlagDoesNotPassForTheStartAndTheOwnerSeesTheWorkerLeave)
 {

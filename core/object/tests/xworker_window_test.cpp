@@ -12,7 +12,7 @@ namespace {
 
 const unsigned kStop = WM_USER + 7;
 const UINT kRow = WM_USER + 1;
-const x_handshake kUtilbox = {thread_create, get_semaphore, thread_destroy};
+const x_handshake kUtilbox = {thread_create, get_semaphore};
 
 struct Shared {
     HWND window = nullptr;
