@@ -345,10 +345,7 @@ int primary_index(const xnicpack *p)
     return route >= 0 ? route : plain >= 0 ? plain : any;
 }
 
-int p_is_primary(xnicpack *p, int index)
-{
-    return p->count > 0 && index == primary_index(p) ? index : -1;
-}
+int p_is_primary(xnicpack *p, int index) { return p->count > 0 && index == primary_index(p) ? index : -1; }
 
 int p_get_mac(xnicpack *p, int position, char *out)
 {
