@@ -22,6 +22,26 @@ install(TARGETS relaykit conduit utilbox sniffkit platform_ui hostrig panelkit l
 set_target_properties(trafview trafcat PROPERTIES INSTALL_RPATH "$ORIGIN/../${TV_INSTALL_LIB}")
 install(TARGETS trafview trafcat RUNTIME DESTINATION bin)
 install(FILES packaging/trafview.desktop DESTINATION share/applications)
+install(FILES README.md DESTINATION share/doc/trafview)
+install(FILES trafcat/README.md DESTINATION share/doc/trafview RENAME trafcat.md)
+
+# The manual pages, made from the programs' own --help by help2man.
+find_program(HELP2MAN help2man REQUIRED)
+set(TV_MAN_trafview "channel monitor: a socket, packet capture, shared memory and a serial port in one log")
+set(TV_MAN_trafcat "trafview's channels from the command line")
+foreach(program trafview trafcat)
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${HELP2MAN} --no-info --no-discard-stderr
+            --version-string=${PROJECT_VERSION} --name=${TV_MAN_${program}} --output=${page}
+            $<TARGET_FILE:${program}>
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${program} VERBATIM)
+  list(APPEND TV_MAN_PAGES ${page}.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${TV_MAN_PAGES})
+install(FILES ${TV_MAN_PAGES} DESTINATION share/man/man1)
 install(FILES packaging/trafview.png DESTINATION share/icons/hicolor/48x48/apps)
 install(EXPORT trafviewTargets NAMESPACE trafview:: DESTINATION lib/cmake/trafview)
 

@@ -13,9 +13,13 @@ grep -q "Depends:.*libqt6widgets6.*libpcap0.8" <<<"$info"
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/trafview usr/bin/trafcat usr/lib/trafview/libfacade.so usr/lib/trafview/libsniffkit.so \
          usr/lib/cmake/trafview/trafviewConfig.cmake usr/include/trafview/facade.h \
-         usr/share/applications/trafview.desktop usr/share/icons/hicolor/48x48/apps/trafview.png; do
+         usr/share/applications/trafview.desktop usr/share/icons/hicolor/48x48/apps/trafview.png \
+         usr/share/man/man1/trafview.1.gz usr/share/man/man1/trafcat.1.gz usr/share/doc/trafview/README.md \
+         usr/share/doc/trafview/trafcat.md; do
   test -e "$work/root/$f" || { echo "missing from the package: $f"; exit 1; }
 done
+page=$(gzip -dc "$work/root/usr/share/man/man1/trafview.1.gz")
+grep -q "setcap cap_net_raw,cap_net_admin=eip" <<<"$page"
 cd "$work"
 help=$("$work/root/usr/bin/trafcat" --help)
 grep -q "Exit codes" <<<"$help"

@@ -5,7 +5,7 @@
 set -euo pipefail
 linux=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 socat iproute2 binutils
        qt6-base-dev fonts-dejavu-core libpcap-dev clang-format clang libclang-rt-dev libcli11-dev
-       nlohmann-json3-dev)
+       nlohmann-json3-dev help2man)
 windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386)
 updated=0
 install() { # install [apt-get options...] -- packages...

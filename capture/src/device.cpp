@@ -117,6 +117,9 @@ pcap_dumper_t *dev_dump_open(const char *file, char *error)
     pcap_dumper_t *dump = pcap_dump_open(dead, file);
     if (dump == nullptr) {
         const char *why = pcap_geterr(dead);
+        const size_t named = strlen(file); /* libpcap names the file first; the caller names it already */
+        if (strncmp(why, file, named) == 0 && strncmp(why + named, ": ", 2) == 0)
+            why += named + 2;
         snprintf(error, PCAP_ERRBUF_SIZE, "%s", why[0] != '\0' ? why : "this capture library writes no pcap files");
     }
     pcap_close(dead);

@@ -37,6 +37,10 @@ int main(int argc, char **argv)
     std::string grab, log, pcap, filter, config = default_config();
     bool no_config = false;
     CLI::App app{"trafview: a channel monitor for a socket, packet capture, a shared-memory block and a serial port"};
+    app.footer("Capturing and sending raw frames needs root, or the capabilities on the program:\n"
+               "  setcap cap_net_raw,cap_net_admin=eip $(command -v trafview)\n"
+               "Without them the packet panel's adapter box stays empty and the rest works.\n"
+               "SIGTERM, SIGINT and SIGHUP close the window as its close button does.");
     app.add_option("--grab", grab, "write the window as a PNG to FILE once it shows, and exit")->type_name("FILE");
     app.add_option("--log", log, "append every row to FILE: ISO 8601 local time, row number, row text")
         ->type_name("FILE");

@@ -293,6 +293,8 @@ std::string hex_text(const void *data, int length);
 std::string data_text(const char *data, int length);
 /* The control's text (at most size - 1 characters). */
 void control_text(Row row, char *out, int size);
+/* The address field's text without the blanks around it. */
+void address_text(char *out, int size);
 /* The combo box's selected item. */
 void selection_text(Row row, char *out256);
 bool is_checked(Row row);

@@ -167,6 +167,19 @@ void control_text(Row row, char *out, int size)
     widget(row)->ops->get_text_n(widget(row), out, size);
 }
 
+void address_text(char *out, int size)
+{
+    control_text(ROW_ADDRESS, out, size);
+    const char *first = out;
+    while (*first == ' ' || *first == '\t')
+        first++;
+    size_t n = strlen(first);
+    while (n > 0 && (first[n - 1] == ' ' || first[n - 1] == '\t'))
+        n--;
+    memmove(out, first, n);
+    out[n] = '\0';
+}
+
 void selection_text(Row row, char *out256)
 {
     out256[0] = '\0';

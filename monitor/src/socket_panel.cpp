@@ -156,7 +156,7 @@ void start_viewer()
     if (camera != nullptr && camera[0] != '\0')
         snprintf(host, sizeof host, "%s", camera);
     else
-        control_text(ROW_ADDRESS, host, sizeof host);
+        address_text(host, sizeof host);
     char params[128];
     snprintf(params, sizeof params, "ip:%s camera:1 x:0 y:0 cx:320 cy:240", host);
     SHELLEXECUTEINFOA info;
@@ -178,7 +178,7 @@ void start_viewer()
 void socket_open(MonitorState *m)
 {
     SocketPanel *s = &m->socket;
-    control_text(ROW_ADDRESS, s->address, sizeof s->address);
+    address_text(s->address, sizeof s->address);
     control_text(ROW_PORT, s->port, sizeof s->port);
     char text[256];
     selection_text(ROW_CAST, text);
@@ -298,7 +298,7 @@ void socket_write(MonitorState *m)
         } else {
             char address[32], port_text[8];
             int port = 0;
-            control_text(ROW_ADDRESS, address, sizeof address);
+            address_text(address, sizeof address);
             control_text(ROW_PORT, port_text, sizeof port_text);
             if (role[0] == 'S' && s->cast[0] == 'U' && strcmp(address, s->address) == 0 &&
                 strcmp(port_text, s->port) == 0)

@@ -187,6 +187,7 @@ TEST_F(Report, AWriteSendsTheWholeFieldOrSaysTheLimit)
 TEST_F(Report, AUdpServerAnswersThePeerHeardLast)
 {
     Winsock winsock;
+    type(ROW_ADDRESS, " 127.0.0.1 "); /* the blanks around it are no part of it */
     const u_short own = open_udp_server();
     type(ROW_SOCKET_DATA, "reply1");
     press(ROW_SOCKET_WRITE);

@@ -37,8 +37,10 @@ bool is_ipv4(const std::string &text)
 }
 
 /* HOST:PORT with a dotted IPv4 host (empty for a server) and a port 1 to 65535. */
-std::string split_endpoint(const std::string &text, bool server, std::string *host, int *port)
+std::string split_endpoint(const std::string &typed, bool server, std::string *host, int *port)
 {
+    const size_t first = typed.find_first_not_of(" \t"), last = typed.find_last_not_of(" \t");
+    const std::string text = first == std::string::npos ? "" : typed.substr(first, last - first + 1);
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos)
         return "HOST:PORT expected, not " + text;
@@ -103,6 +105,8 @@ int main(int argc, char **argv)
     CLI::App app{"trafcat: a socket, a serial port, packet capture and shared memory from the command line.\n"
                  "Events go to standard output, one line each; diagnostics to standard error.\n"
                  "Exit codes: 0 done, 1 the channel could not be opened or failed, 2 bad usage."};
+    app.footer("Capturing and sending raw frames needs root, or the capabilities on the program:\n"
+               "  setcap cap_net_raw,cap_net_admin=eip $(command -v trafcat)");
     app.require_subcommand(1);
     Common c;
 

@@ -5,6 +5,7 @@
 #include "facade.h"
 #include "shm_text.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -160,10 +161,15 @@ int run_shm(const Common &c, const ShmCommand &s)
         const int size = shm.GetSize();
         std::vector<char> block(static_cast<size_t>(size) + 1, '\0');
         FILE *f = fopen(s.dump_file.c_str(), "wb");
+        const int open_error = errno;
         const bool read = shm.Read(block.data(), size, 0, 'B') >= 0;
         const bool written = f != nullptr && read && fwrite(block.data(), 1, size, f) == static_cast<size_t>(size);
-        if (f == nullptr || fclose(f) != 0 || !written) {
-            fprintf(stderr, "trafcat: cannot dump the block to %s\n", s.dump_file.c_str());
+        const bool closed = f == nullptr || fclose(f) == 0;
+        if (f == nullptr || !closed || !written) {
+            fprintf(stderr, "trafcat: cannot dump the block to %s: %s\n", s.dump_file.c_str(),
+                    f == nullptr ? strerror(open_error)
+                    : !read      ? "the block cannot be read"
+                                 : strerror(errno));
             rc = 1;
         } else {
             fprintf(stderr, "trafcat: dumped %d bytes to %s\n", size, s.dump_file.c_str());

@@ -60,7 +60,7 @@ TEST(TrafcatPipes, FailuresExitOneWithTheReasonInWords)
          "cannot connect to 127.0.0.1:" + closed.text() + ": connection refused"},
         {kTrafcat + " socket client tcp 127.0.0.1:" + closed.text() + " --count 1 < /dev/null", "connection refused"},
         {kTrafcat + " socket client tcp 224.0.0.1:80 --count 1 --timeout 3 < /dev/null", "network unreachable"},
-        {kTrafcat + " socket client udp " + udp_to + " --send " + std::string(70000, 'x'),
+        {kTrafcat + " socket client udp ' " + udp_to + " ' --send " + std::string(70000, 'x'), /* blanks trimmed */
          "70000 bytes not sent: a UDP datagram takes at most 65507 bytes"},
         {"printf '41 zz\\n' | " + kTrafcat + " socket client udp " + udp_to + " --hex-in --linger 0",
          "bad hex group \"zz\": line not sent"},
