@@ -26,5 +26,5 @@ run tsan -DTV_SANITIZE=thread
 echo "== win32 build and tests (Wine)"
 bash "$top/tools/win32.sh" test "$top/build-win32" || status=1
 echo "== fuzz"
-bash "$top/tools/fuzz.sh" 10 || status=1
+bash "$top/tools/fuzz.sh" 30 || status=1
 exit $status
