@@ -102,6 +102,10 @@ public:
          * code under test has to make the line raw itself. */
         if (openpty(&other_, &device, name, nullptr, nullptr) != 0)
             return;
+        /* the test's programs open the line by its name: no copy of either
+         * end leaks into them, so hang_up really takes the line away */
+        fcntl(other_, F_SETFD, FD_CLOEXEC);
+        fcntl(device, F_SETFD, FD_CLOEXEC);
         keep_ = device;
         path_ = name;
     }

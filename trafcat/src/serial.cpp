@@ -5,6 +5,10 @@
 #include "facade.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,6 +28,22 @@ int on_read(char *data, int length, void *user)
     if (r->echo && r->line.Write(data, length) != length)
         run_fail("echo: not every byte went back", false);
     return 0;
+}
+
+/* The device file a port name opens ("" where there is none to watch: on
+ * Windows): a path as it is, COMn as the platform maps it (TRAFVIEW_COMn,
+ * else /dev/ttyS(n-1)). */
+std::string device_file(const std::string &port)
+{
+#ifdef _WIN32
+    (void)port;
+    return "";
+#else
+    if (port.compare(0, 3, "COM") != 0)
+        return port;
+    const char *pointed = getenv(("TRAFVIEW_" + port).c_str());
+    return pointed != nullptr ? pointed : "/dev/ttyS" + std::to_string(atoi(port.c_str() + 3) - 1);
+#endif
 }
 
 } // namespace
@@ -61,7 +81,13 @@ int run_serial(const Common &c, const std::string &port, int baud, int bits, int
         else if (sent < n)
             run_fail("only " + std::to_string(sent) + " of " + std::to_string(n) + " bytes written", false);
     });
-    wait_for_end(run, &out);
+    /* A device that goes away (an adapter pulled, the far end of a
+     * pseudo-terminal closed) takes its file with it: the run ends there. */
+    const std::string file = device_file(port);
+    wait_for_end(run, &out, [&file, &port] {
+        if (!file.empty() && access(file.c_str(), F_OK) != 0)
+            run_fail("the serial device " + port + " is gone", true);
+    });
     r.line.Close();
     r.line.Destroy();
     out.drain();

@@ -167,6 +167,19 @@ TEST(Trafcat, SerialLinesCrossBothWaysWithTheirLineEnds)
     EXPECT_EQ(run.finish(), 0);
 }
 
+/* A device that goes away mid-run ends it with exit 1 and a word. */
+TEST(Trafcat, ASerialDeviceThatVanishesEndsTheRunWithItsReason)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.ok());
+    ChildProcess run(trafcat("serial " + line.path() + " 115200 2>&1 < /dev/null"));
+    EXPECT_NE(run.line().find(" open"), std::string::npos);
+    line.hang_up();
+    const std::string said = run.rest();
+    EXPECT_EQ(run.finish(), 1) << said;
+    EXPECT_NE(said.find("the serial device " + line.path() + " is gone"), std::string::npos) << said;
+}
+
 /* A block lives while a program holds it: a watching trafcat holds it and
  * sees the write of a second, and a third reads it back. */
 TEST(Trafcat, SharedMemoryWrittenByOneProcessIsSeenAndReadByOthers)
