@@ -10,6 +10,12 @@
 #include <time.h>
 
 #include <errno.h>
+#ifdef _WIN32
+#include <io.h>
+#define write _write
+#else
+#include <unistd.h>
+#endif
 #include <string.h>
 
 #include <chrono>
@@ -38,6 +44,22 @@ long long now_ms()
 }
 
 const size_t kQueueLimit = 1 << 20;
+
+/* Straight to the file descriptor, not through the stream's buffer and lock:
+ * nothing else (a flush at the exit) can ever wait behind a write blocked
+ * here. False, errno saying why, when not every byte went. */
+bool write_all(int fd, const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const auto n = write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 std::string line_of(const Event &e, const OutputFormat &format)
 {
@@ -125,7 +147,7 @@ void Output::write_lines()
         writing_ = true;
         changed_.notify_all();
         hold.unlock();
-        const bool written = fwrite(lines.data(), 1, lines.size(), out_) == lines.size() && fflush(out_) == 0;
+        const bool written = write_all(fileno(out_), lines);
         const int error = errno;
         hold.lock();
         writing_ = false;
