@@ -92,8 +92,12 @@ void serial_write(MonitorState *m)
     std::string data;
     if (!m->serial.line || !field_bytes(ROW_SERIAL_DATA, m->choices.hex_writes, true, "Serial", &data) || data.empty())
         return;
-    if (m->serial.line->Write(&data[0], static_cast<int>(data.size())) < 0)
+    const int n = static_cast<int>(data.size());
+    const int written = m->serial.line->Write(&data[0], n);
+    if (written < 0)
         log_row("Serial", "write failed: the device is gone or refused it");
+    else if (written < n)
+        log_row("Serial", "write: only " + std::to_string(written) + " of " + std::to_string(n) + " bytes written");
     else
         sent_row(ROW_SERIAL_LAMP, data);
 }

@@ -130,6 +130,10 @@ TEST_F(Daily, SerialWritesTakeHexAndLineEndingsAndShowWhatWasSent)
     unsetenv("TRAFVIEW_COM6");
     ASSERT_EQ(lamp(ROW_SERIAL_LAMP), LAMP_OPEN);
 
+    const std::string long_line(5000, 'L'); /* longer than any buffer of the window's */
+    type(ROW_SERIAL_DATA, long_line.c_str());
+    press(ROW_SERIAL_WRITE);
+    EXPECT_EQ(line.receive(5000), long_line) << "every character";
     type(ROW_SERIAL_DATA, "AT");
     press(ROW_SERIAL_WRITE);
     EXPECT_EQ(line.receive(2), "AT") << "by default: as typed, nothing added, no row";
