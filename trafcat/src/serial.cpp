@@ -6,9 +6,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include <unistd.h> /* access: mingw-w64 has it too */
 
 namespace {
 
