@@ -5,7 +5,7 @@
 # includes), lib/cmake/trafview (the package that find_package(trafview)
 # reads: a consumer links trafview::facade), and the desktop entry and icon.
 set(TV_INSTALL_INCLUDE include/trafview)
-install(FILES api/facade.h api/row_text.h api/shm_text.h client/binder.h components/interfaces.h common/export_list.h common/x_codes.h platform/win32.h
+install(FILES api/facade.h api/row_text.h api/shm_text.h api/fd_write.h client/binder.h components/interfaces.h common/export_list.h common/x_codes.h platform/win32.h
         DESTINATION ${TV_INSTALL_INCLUDE})
 install(DIRECTORY platform/win32/ DESTINATION ${TV_INSTALL_INCLUDE}/win32 FILES_MATCHING PATTERN "*.h")
 

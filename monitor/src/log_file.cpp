@@ -1,6 +1,8 @@
 /* The log file's writer thread (log_file.h). */
 #include "log_file.h"
 
+#include "fd_write.h"
+
 #include <errno.h>
 #include <string.h>
 #include <time.h>
@@ -75,24 +77,6 @@ void LogFile::close()
     file_ = nullptr;
 }
 
-namespace {
-
-/* Writes all of text to fd; false (errno says why) when the disk took less. */
-bool write_all(int fd, const std::string &text)
-{
-    for (size_t done = 0; done < text.size();) {
-        const auto n = write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 /* Takes what waits and writes it in one go, straight to the file (so each
  * batch is on disk as it is taken: at least once a second); at the close,
  * whatever is left. A batch the disk does not take whole is taken back (the
@@ -113,7 +97,7 @@ void LogFile::run()
         for (const LoggedRow &r : batch)
             text += iso_local_time(r.micros) + " " + std::to_string(r.number) + " " + r.text + "\n";
         const auto whole = lseek(fd, 0, SEEK_END);
-        if (!text.empty() && !write_all(fd, text)) {
+        if (!text.empty() && !fd_write_all(fd, text.data(), text.size())) {
             const std::string reason = strerror(errno);
             const bool taken_back = whole >= 0 && ftruncate(fd, whole) == 0;
             {

@@ -103,6 +103,18 @@ protected:
         press(ROW_SOCKET_OPEN);
         return own.port();
     }
+    /* A TCP server opened on port, and a client of the test's own that it
+     * has taken as its first client (INVALID_SOCKET when it did not). */
+    SOCKET open_tcp_server_with_client(const ReservedTcpPort &port)
+    {
+        type(ROW_PORT, port.text().c_str());
+        press(ROW_SOCKET_OPEN);
+        SOCKET c = connect_to(port.port());
+        const bool taken =
+            pump_until([&] { return __atomic_load_n(&state_.socket.clients[0], __ATOMIC_ACQUIRE) != 0; });
+        EXPECT_TRUE(taken) << "the server took its client";
+        return taken ? c : INVALID_SOCKET;
+    }
     int lamp(Row row)
     {
         xled *l = state_.controls[row].led;

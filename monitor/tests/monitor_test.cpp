@@ -205,10 +205,8 @@ TEST_F(Monitor, MessageBarRepeatsThePatternUntilPressedAgainAndTheWindowAnswers)
 {
     Winsock winsock;
     ReservedTcpPort port;
-    type(ROW_PORT, port.text().c_str());
-    press(ROW_SOCKET_OPEN);
-    SOCKET c = connect_to(port.port());
-    ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[0], __ATOMIC_ACQUIRE) != 0; }));
+    SOCKET c = open_tcp_server_with_client(port);
+    ASSERT_NE(c, INVALID_SOCKET);
     press(ROW_MSG); /* an empty message field: the continuous send */
     EXPECT_EQ(text(ROW_MSG), "STOP") << "while it runs";
     std::string got;

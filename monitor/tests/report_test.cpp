@@ -163,10 +163,8 @@ TEST_F(Report, AWriteSendsTheWholeFieldOrSaysTheLimit)
 {
     Winsock winsock;
     ReservedTcpPort port;
-    type(ROW_PORT, port.text().c_str());
-    press(ROW_SOCKET_OPEN);
-    SOCKET c = connect_to(port.port());
-    ASSERT_TRUE(pump_until([&] { return __atomic_load_n(&state_.socket.clients[0], __ATOMIC_ACQUIRE) != 0; }));
+    SOCKET c = open_tcp_server_with_client(port);
+    ASSERT_NE(c, INVALID_SOCKET);
     std::string paste(100000, 'p');
     paste[99999] = 'E';
     type(ROW_SOCKET_DATA, paste.c_str());

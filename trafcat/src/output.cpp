@@ -2,6 +2,8 @@
 
 #include "stop.h"
 
+#include "fd_write.h"
+
 #include "row_text.h"
 
 #include <nlohmann/json.hpp>
@@ -10,12 +12,6 @@
 #include <time.h>
 
 #include <errno.h>
-#ifdef _WIN32
-#include <io.h>
-#define write _write
-#else
-#include <unistd.h>
-#endif
 #include <string.h>
 
 #include <chrono>
@@ -44,22 +40,6 @@ long long now_ms()
 }
 
 const size_t kQueueLimit = 1 << 20;
-
-/* Straight to the file descriptor, not through the stream's buffer and lock:
- * nothing else (a flush at the exit) can ever wait behind a write blocked
- * here. False, errno saying why, when not every byte went. */
-bool write_all(int fd, const std::string &text)
-{
-    for (size_t done = 0; done < text.size();) {
-        const auto n = write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string line_of(const Event &e, const OutputFormat &format)
 {
@@ -147,7 +127,9 @@ void Output::write_lines()
         writing_ = true;
         changed_.notify_all();
         hold.unlock();
-        const bool written = write_all(fileno(out_), lines);
+        /* straight to the descriptor, past the stream's buffer and lock:
+         * nothing (a flush at the exit) ever waits behind a blocked write */
+        const bool written = fd_write_all(fileno(out_), lines.data(), lines.size());
         const int error = errno;
         hold.lock();
         writing_ = false;

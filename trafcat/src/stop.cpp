@@ -20,6 +20,18 @@ bool signalled = false;
 int exit_code = 0;
 unsigned pokes = 0; /* run_poke's count: a wait returns when it moves */
 
+/* Waits until done() holds (under the lock) or ms pass (ms < 0: no limit);
+ * whether the run is to end. */
+template <typename Done> bool wait_for(long ms, Done done)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    if (ms < 0)
+        changed.wait(hold, done);
+    else
+        changed.wait_for(hold, std::chrono::milliseconds(ms), done);
+    return stopped;
+}
+
 void stop_by_signal()
 {
     {
@@ -77,13 +89,7 @@ bool run_signalled()
 
 bool run_wait(long ms)
 {
-    std::unique_lock<std::mutex> hold(lock);
-    const auto done = [] { return stopped; };
-    if (ms < 0)
-        changed.wait(hold, done);
-    else
-        changed.wait_for(hold, std::chrono::milliseconds(ms), done);
-    return stopped;
+    return wait_for(ms, [] { return stopped; });
 }
 
 unsigned run_pokes()
@@ -94,13 +100,7 @@ unsigned run_pokes()
 
 bool run_wait_since(long ms, unsigned seen)
 {
-    std::unique_lock<std::mutex> hold(lock);
-    const auto done = [seen] { return stopped || pokes != seen; };
-    if (ms < 0)
-        changed.wait(hold, done);
-    else
-        changed.wait_for(hold, std::chrono::milliseconds(ms), done);
-    return stopped;
+    return wait_for(ms, [seen] { return stopped || pokes != seen; });
 }
 
 int run_exit_code()
