@@ -57,11 +57,14 @@ int run_capture(const Common &c, const std::string &mac, const std::string &pcap
         return 1;
     }
     fprintf(stderr, "trafcat: capture %s open\n", mac.c_str());
-    start_input(c, [](const std::string &frame) {
+    Common run = c;
+    if (run.eol.empty())
+        run.eol = "none"; /* a frame needs its bounds: one a line, without the line's end */
+    start_input(run, [](const std::string &frame) {
         if (capture.Write(const_cast<char *>(frame.data()), static_cast<int>(frame.size())) < 0)
             run_fail("the frame of " + std::to_string(frame.size()) + " bytes was not sent", false);
     });
-    wait_for_end(c, &out, [&pcap] {
+    wait_for_end(run, &out, [&pcap] {
         char why[256] = "";
         if (!pcap.empty() && capture.GetDumpError(why) != 0)
             run_fail(why, true); /* the file keeps its whole frames */

@@ -104,4 +104,18 @@ TEST_F(TrafcatCapture, AFullDiskEndsTheRunAndLeavesWholeFrames)
     EXPECT_GT(frames.size(), 0u);
 }
 
+/* Each line of standard input goes out as one frame, without its line end;
+ * two lines in one read are still two frames. */
+TEST_F(TrafcatCapture, EachLineOfInputIsOneFrame)
+{
+    ChildProcess rx(pair.in_b("python3 " TV_SOURCE "/tools/frame_peer.py recv " + pair.vb() + " 88b5 10 2"));
+    ASSERT_EQ(rx.line(), "ready");
+    const std::string head = "\\377\\377\\377\\377\\377\\377\\002\\000\\000\\000\\013\\001\\210\\265";
+    ChildProcess run("printf '" + head + "one\\n" + head + "two\\n' | " +
+                     trafcat_in_a("capture 02:00:00:00:0a:01 --timeout 1 2>/dev/null"));
+    const std::string frame = "ffffffffffff020000000b0188b5"; /* no LF byte in it */
+    EXPECT_EQ(rx.line(), frame + "6f6e65");
+    EXPECT_EQ(rx.line(), frame + "74776f");
+}
+
 } // namespace
