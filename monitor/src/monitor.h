@@ -302,8 +302,6 @@ void enable(Row row, bool on);
 
 /* The display mode, 'A' or 'H': written by the window thread, read by any. */
 inline char display_mode() { return __atomic_load_n(&g_monitor->display_mode, __ATOMIC_RELAXED); }
-/* The decimal number of a field read with at most 31 characters. */
-int field_number(Row row);
 /* True when text is a whole decimal number from lo to hi (blanks around it
  * allowed), stored in out. */
 bool number_in(const char *text, long lo, long hi, int *out);

@@ -190,13 +190,6 @@ bool is_checked(Row row) { return widget(row)->ops->is_checked(widget(row)) != 0
 
 void enable(Row row, bool on) { widget(row)->ops->enable(widget(row), on ? TRUE : FALSE); }
 
-int field_number(Row row)
-{
-    char text[32];
-    control_text(row, text, sizeof text);
-    return atoi(text);
-}
-
 bool number_in(const char *text, long lo, long hi, int *out)
 {
     while (*text == ' ')

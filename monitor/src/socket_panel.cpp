@@ -323,6 +323,8 @@ void socket_write(MonitorState *m)
     }
 }
 
+namespace {
+
 /* Who the test pattern goes to: a TCP server's first client, a connected
  * TCP client's server (its own socket, key 0); -1 when there is none. */
 int pattern_target(SocketPanel *s)
@@ -335,6 +337,8 @@ int pattern_target(SocketPanel *s)
     }
     return __atomic_load_n(&s->connected, __ATOMIC_ACQUIRE) ? 0 : -1;
 }
+
+} // namespace
 
 /* 29-byte frames from offset 0 of a 4096-byte buffer (0x02, a counter from
  * 10, A to Z, 0x03), each whole frame logged, then the buffer's first 1024

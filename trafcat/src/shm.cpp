@@ -175,6 +175,7 @@ int run_shm(const Common &c, const ShmCommand &s)
             fprintf(stderr, "trafcat: dumped %d bytes to %s\n", size, s.dump_file.c_str());
         }
     } else {
+        fprintf(stderr, "trafcat: shm %d open\n", s.key); /* it holds the block from now on */
         rc = watch(&shm, c, &out);
     }
     shm.Close();

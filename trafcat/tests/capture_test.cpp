@@ -42,8 +42,8 @@ TEST_F(TrafcatCapture, AFilterKeepsFramesOutAndThePcapFileHoldsTheRest)
 {
     const std::string file = "/tmp/trafcat-" + std::to_string(getpid()) + ".pcap";
     ChildProcess run(trafcat_in_a("capture 02:00:00:00:0a:01 --pcap " + file +
-                                  " --filter 'ether proto 0x88b5' --count 2 < /dev/null"));
-    usleep(500000); /* capture is open */
+                                  " --filter 'ether proto 0x88b5' --count 2 < /dev/null 2>&1"));
+    EXPECT_EQ(run.line(), "trafcat: capture 02:00:00:00:0A:01 open");
     send_from_b("88b6", "other");
     send_from_b("88b5", "one");
     send_from_b("88b5", "two");
@@ -68,7 +68,8 @@ TEST_F(TrafcatCapture, ThePcapStreamGoesToStandardOutput)
     const std::string rows = file + ".rows";
     ChildProcess run(trafcat_in_a("capture 02:00:00:00:0A:01 --pcap - --filter 'ether proto 0x88b5' --count 1 > " +
                                   file + " 2> " + rows + " < /dev/null"));
-    usleep(500000);
+    ChildProcess opened("for i in $(seq 200); do grep -q ' open$' " + rows + " && break; sleep 0.05; done; echo ready");
+    ASSERT_EQ(opened.line(), "ready");
     send_from_b("88b5", "streamed");
     EXPECT_EQ(run.finish(), 0);
     std::vector<PcapFrame> frames;

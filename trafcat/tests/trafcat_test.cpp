@@ -15,19 +15,33 @@ namespace {
 
 std::string trafcat(const std::string &args) { return "exec " TV_OUT "/trafcat " + args; }
 
-/* A loopback port free a moment ago, for a server of trafcat's. */
-int free_port(int type)
-{
-    const int s = socket(AF_INET, type, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
+/* A loopback TCP port held for a server of trafcat's: bound with address
+ * reuse and not listening, so trafcat's own bind (with reuse) and listen
+ * succeed while nothing else can take the port. */
+class HeldPort {
+public:
+    HeldPort()
+    {
+        s_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(s_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        EXPECT_EQ(bind(s_, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        getsockname(s_, reinterpret_cast<sockaddr *>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~HeldPort() { close(s_); }
+    HeldPort(const HeldPort &) = delete;
+    HeldPort &operator=(const HeldPort &) = delete;
+    int port() const { return port_; }
+
+private:
+    int s_ = -1;
+    int port_ = 0;
+};
 
 sockaddr_in loopback(int port)
 {
@@ -99,18 +113,14 @@ TEST(Trafcat, BadUsageSaysWhatIsWrongAndExits2)
  * event is one JSON line. */
 TEST(Trafcat, ATcpServerEchoesEveryMessageWithOneJsonLineAnEvent)
 {
-    const int port = free_port(SOCK_STREAM);
+    HeldPort held;
+    const int port = held.port();
     ChildProcess server(
-        trafcat("socket server tcp 127.0.0.1:" + std::to_string(port) + " --echo --json --count 3 < /dev/null"));
+        trafcat("socket server tcp 127.0.0.1:" + std::to_string(port) + " --echo --json --count 3 < /dev/null 2>&1"));
+    EXPECT_EQ(server.line(), "trafcat: socket server tcp 127.0.0.1:" + std::to_string(port) + " open");
     const int c = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = loopback(port);
-    bool connected = false;
-    for (int i = 0; i < 100 && !connected; i++) {
-        connected = connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        if (!connected)
-            usleep(50000);
-    }
-    ASSERT_TRUE(connected);
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     const std::string connected_line = server.line();
     EXPECT_NE(connected_line.find("\"event\":\"OnConnStatus\""), std::string::npos) << connected_line;
     EXPECT_NE(connected_line.find("\"status\":0"), std::string::npos) << connected_line;
@@ -159,8 +169,8 @@ TEST(Trafcat, SerialLinesCrossBothWaysWithTheirLineEnds)
 {
     PtyPair line;
     ASSERT_TRUE(line.ok());
-    ChildProcess run("(printf 'AT\\nATI\\n'; sleep 2) | " +
-                     trafcat("serial " + line.path() + " 115200 --eol crlf --count 1"));
+    ChildProcess run("printf 'AT\\nATI\\n' | " +
+                     trafcat("serial " + line.path() + " 115200 --eol crlf --count 1 --linger 60"));
     EXPECT_EQ(line.receive(9), "AT\r\nATI\r\n");
     ASSERT_TRUE(line.send("OK\r\n"));
     EXPECT_EQ(run.line(), "              OnRead : OK\\x0D\\x0A");
@@ -185,8 +195,8 @@ TEST(Trafcat, ASerialDeviceThatVanishesEndsTheRunWithItsReason)
 TEST(Trafcat, SharedMemoryWrittenByOneProcessIsSeenAndReadByOthers)
 {
     const std::string key = std::to_string(40000 + getpid() % 20000);
-    ChildProcess holder(trafcat("shm " + key + " --watch --timeout 5"));
-    usleep(500000); /* it has opened the block */
+    ChildProcess holder(trafcat("shm " + key + " --watch --timeout 5 2>&1"));
+    EXPECT_EQ(holder.line(), "trafcat: shm " + key + " open") << "it holds the block";
     ChildProcess writer(trafcat("shm " + key + " --write 3 hello"));
     EXPECT_EQ(writer.finish(), 0);
     EXPECT_EQ(holder.line(), "            OnChange : 3 hello");
@@ -261,13 +271,15 @@ TEST(Trafcat, JpegPartsOfAMultipartAnswerAreSaved)
 TEST(Trafcat, SigintAndSigtermCloseTheChannelAndEndTheRun)
 {
     for (const char *signal_name : {"INT", "TERM"}) {
-        const int port = free_port(SOCK_STREAM);
+        HeldPort held;
+        const int port = held.port();
         /* standard input a FIFO this shell holds open: no end of input */
-        const std::string fifo = "/tmp/trafcat-fifo-" + std::to_string(getpid());
+        const std::string fifo = "/tmp/trafcat-fifo-" + std::to_string(getpid()), err = fifo + ".err";
         ChildProcess run("rm -f " + fifo + "; mkfifo " + fifo + "; exec 3<>" + fifo +
-                         "; " TV_OUT "/trafcat socket server tcp 127.0.0.1:" + std::to_string(port) +
-                         " <&3 & pid=$!; sleep 0.5; kill -" + signal_name + " $pid; wait $pid; echo exit $?; rm -f " +
-                         fifo);
+                         "; " TV_OUT "/trafcat socket server tcp 127.0.0.1:" + std::to_string(port) + " <&3 2> " + err +
+                         " & pid=$!; for i in $(seq 200); do grep -q ' open$' " + err +
+                         " && break; sleep 0.05; done; kill -" + signal_name +
+                         " $pid; wait $pid; echo exit $?; rm -f " + fifo + " " + err);
         const std::string said = run.rest();
         EXPECT_NE(said.find("OnConnStatus : 127.0.0.1 " + std::to_string(port) + " -9006"), std::string::npos)
             << signal_name << "\n"

@@ -40,7 +40,7 @@ int m_open(xsocketmanager *m)
     m->dispatchers[XS_ON_RECV] = m->ops->dispatch_recv;
     m->dispatchers[XS_ON_RECV_FROM] = m->ops->dispatch_recv_from;
     m->dispatchers[XS_ON_STATUS] = m->ops->dispatch_status;
-    for (int i = 0; i < 3; i++)
+    for (int i = XS_ON_RECV; i <= XS_ON_STATUS; i++)
         p->ops->set_callback(p, m->dispatchers[i], i, m);
     return r;
 }
@@ -140,13 +140,13 @@ int forward(xsocket_event *e, void *manager, int i)
         m->callbacks[i](e, m->users[i]);
     return 0;
 }
-int m_dispatch_recv(xsocket_event *e, void *m) { return forward(e, m, 0); }
-int m_dispatch_recv_from(xsocket_event *e, void *m) { return forward(e, m, 1); }
-int m_dispatch_status(xsocket_event *e, void *m) { return forward(e, m, 2); }
+int m_dispatch_recv(xsocket_event *e, void *m) { return forward(e, m, XS_ON_RECV); }
+int m_dispatch_recv_from(xsocket_event *e, void *m) { return forward(e, m, XS_ON_RECV_FROM); }
+int m_dispatch_status(xsocket_event *e, void *m) { return forward(e, m, XS_ON_STATUS); }
 
 int m_set_callback(xsocketmanager *m, xsocket_callback cb, int index, void *user)
 {
-    if (index < 0 || index > 2)
+    if (index < XS_ON_RECV || index > XS_ON_STATUS)
         return -1;
     m->callbacks[index] = cb;
     m->users[index] = user;

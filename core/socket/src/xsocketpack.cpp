@@ -377,7 +377,7 @@ int p_recv(xsocketpack *p, int h, void *b, int n)
 
 int p_set_callback(xsocketpack *p, xsocket_callback cb, int index, void *user)
 {
-    if (index < 0 || index > 2)
+    if (index < XS_ON_RECV || index > XS_ON_STATUS)
         return -1;
     p->callbacks[index] = cb;
     p->users[index] = user;
@@ -393,9 +393,9 @@ int dispatch(xsocket_event *e, xsocketpack *p, int i)
         p->callbacks[i](e, p->users[i]);
     return 0;
 }
-int p_dispatch_recv(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, 0); }
-int p_dispatch_recv_from(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, 1); }
-int p_dispatch_status(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, 2); }
+int p_dispatch_recv(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, XS_ON_RECV); }
+int p_dispatch_recv_from(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, XS_ON_RECV_FROM); }
+int p_dispatch_status(xsocket_event *e, xsocketpack *p) { return dispatch(e, p, XS_ON_STATUS); }
 
 char *p_address_to_text(xsocketpack *p, sockaddr_in a) { return p->sock->ops->address_to_text(p->sock, a); }
 unsigned p_text_to_address(xsocketpack *p, const char *t) { return p->sock->ops->text_to_address(p->sock, t); }
